@@ -1,0 +1,73 @@
+// The root computation against the plain double-precision formula, each
+// iteration solving one equation from the same pre-generated set.
+#include "roots.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Triples over the whole 32-bit range with a != 0, half of them with real
+// roots (D >= 0), the rest as they come.
+const std::vector<Coefficients>& equations()
+{
+    static const std::vector<Coefficients> set = [] {
+        std::vector<Coefficients> triples;
+        std::uint64_t state = 0x9e3779b97f4a7c15u;
+        auto next = [&state] {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(state >> 16));
+        };
+        while (triples.size() < 4096) {
+            Coefficients q{next(), next(), next()};
+            // Every other equation must have real roots.
+            if (q.a == 0 || (triples.size() % 2 == 0 && discriminant(q).is_negative()))
+                continue;
+            triples.push_back(q);
+        }
+        return triples;
+    }();
+    return set;
+}
+
+// The formula as the original program has it, with D formed exactly.
+Roots plain_formula(const Coefficients& q)
+{
+    const double s = std::sqrt(discriminant(q).approximate());
+    const double minus_b = -static_cast<double>(q.b);
+    const double two_a = 2.0 * q.a;
+    return {static_cast<float>((minus_b + s) / two_a), static_cast<float>((minus_b - s) / two_a)};
+}
+
+template <Roots (*Solve)(const Coefficients&)>
+void solve_each(benchmark::State& state)
+{
+    const std::vector<Coefficients>& set = equations();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Roots roots = Solve(set[i]);
+        benchmark::DoNotOptimize(roots);
+        i = (i + 1) % set.size();
+    }
+}
+
+void BM_PlainFormula(benchmark::State& state)
+{
+    solve_each<plain_formula>(state);
+}
+
+void BM_Roots(benchmark::State& state)
+{
+    solve_each<solve_quadratic>(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainFormula);
+BENCHMARK(BM_Roots);
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+# Options shared by the programs and by the code they are built from.
+
+option(CONSOLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# Compile options for code that ends up in a program.  Stack protector and
+# _FORTIFY_SOURCE are off on purpose: both bind glibc symbols newer than
+# GLIBC_2.0 (__stack_chk_fail, __printf_chk), and running on every i386 glibc
+# matters more here.  -fno-math-errno lets sqrt be the x87 instruction.
+function(console_code_options target)
+  target_compile_features(${target} PRIVATE cxx_std_20)
+  set_target_properties(${target} PROPERTIES
+    CXX_EXTENSIONS OFF
+    POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wconversion
+    -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -fno-math-errno -fno-stack-protector -U_FORTIFY_SOURCE)
+  if(CONSOLE_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  endif()
+endfunction()
+
+# A deliverable program: PIE, full RELRO, non-executable stack, only the
+# libraries it really calls, every glibc symbol at GLIBC_2.0.
+function(console_program target)
+  console_code_options(${target})
+  target_link_options(${target} PRIVATE
+    -pie
+    LINKER:-z,relro,-z,now
+    LINKER:-z,noexecstack
+    LINKER:--as-needed)
+  if(CONSOLE_SANITIZE)
+    # The sanitizer runtimes bind current glibc symbols anyway.
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  else()
+    target_link_libraries(${target} PRIVATE glibc_2_0_baseline)
+  endif()
+endfunction()

@@ -1,0 +1,141 @@
+// The exact path of the root computation: where the fast path cannot prove
+// its rounding, decide in integer arithmetic on which side of each binary32
+// midpoint the root lies.
+
+#include "roots.hpp"
+#include "wide_uint.hpp"
+
+#include <bit>
+#include <cstdint>
+
+namespace {
+
+struct SignedWide {
+    bool negative;
+    WideUint magnitude;
+};
+
+SignedWide operator+(const SignedWide& x, const SignedWide& y)
+{
+    if (x.negative == y.negative)
+        return {x.negative, x.magnitude + y.magnitude};
+    if (compare(x.magnitude, y.magnitude) >= 0)
+        return {x.negative, x.magnitude - y.magnitude};
+    return {y.negative, y.magnitude - x.magnitude};
+}
+
+std::uint64_t magnitude(std::int64_t value)
+{
+    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+// m = significand * 2^exponent with an odd significand (or zero).
+struct Dyadic {
+    std::int64_t significand;
+    int exponent;
+};
+
+Dyadic dyadic(double m)
+{
+    if (m == 0)
+        return {0, 0};
+    const auto bits = std::bit_cast<std::uint64_t>(m);
+    const auto biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int exponent = biased_exponent - 1075;
+    const int trailing_zeros = std::countr_zero(significand);
+    significand >>= trailing_zeros;
+    exponent += trailing_zeros;
+    const auto value = static_cast<std::int64_t>(significand);
+    return {m < 0 ? -value : value, exponent};
+}
+
+float adjacent(float f, int direction)
+{
+    // Stepping the bit pattern moves the magnitude by one unit, across
+    // binades too; for a negative f the magnitude moves the other way.
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const bool away_from_zero = (direction > 0) == (f > 0);
+    return std::bit_cast<float>(away_from_zero ? bits + 1 : bits - 1);
+}
+
+// The midpoint of two adjacent binary32 values is exact in double.
+double midpoint(float x, float y)
+{
+    return (static_cast<double>(x) + static_cast<double>(y)) * 0.5;
+}
+
+float even_of(float x, float y)
+{
+    return (std::bit_cast<std::uint32_t>(x) & 1) == 0 ? x : y;
+}
+
+} // namespace
+
+int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branch, double m)
+{
+    // r - m = (+-sqrt(D) - T) / (2a) with T = 2am + b.  With m = k * 2^e,
+    // scale by 2^t, t = max(-e, 0), so that everything is an integer:
+    //   T' = 2ak * 2^max(e, 0) + b * 2^t,   D' = D * 2^2t,
+    // and compare sqrt(D') with T' by their signs and squares.  For
+    // |m| <= 2^40 and |m| >= 2^-40 (t <= 92): |T'| < 2^124, D' < 2^250.
+    const Dyadic md = dyadic(m);
+    const int t = md.exponent < 0 ? -md.exponent : 0;
+    const int up = md.exponent > 0 ? md.exponent : 0;
+
+    const SignedWide two_a_m{(q.a < 0) != (md.significand < 0),
+                             (WideUint::from(magnitude(2 * std::int64_t{q.a})) *
+                              WideUint::from(magnitude(md.significand)))
+                                 .shifted_left(static_cast<unsigned>(up))};
+    const SignedWide b_scaled{q.b < 0, WideUint::from(magnitude(q.b)).shifted_left(static_cast<unsigned>(t))};
+    const SignedWide scaled_t = two_a_m + b_scaled;
+
+    const WideUint scaled_d =
+        (WideUint::from(static_cast<std::uint64_t>(d.quarter)).shifted_left(2) + WideUint::from(d.remainder))
+            .shifted_left(static_cast<unsigned>(2 * t));
+    const bool t_is_zero = scaled_t.magnitude.is_zero();
+
+    // Sign of +-sqrt(D) - T.
+    int numerator_sign;
+    if (branch == Branch::plus) {
+        // sqrt(D) - T: positive when T < 0, else the sign of D - T^2.
+        numerator_sign = scaled_t.negative && !t_is_zero
+                             ? 1
+                             : compare(scaled_d, scaled_t.magnitude * scaled_t.magnitude);
+    } else {
+        // -sqrt(D) - T = -(sqrt(D) + T): negative when T > 0, else the sign
+        // of T^2 - D.
+        numerator_sign = !scaled_t.negative && !t_is_zero
+                             ? -1
+                             : -compare(scaled_d, scaled_t.magnitude * scaled_t.magnitude);
+    }
+    return q.a > 0 ? numerator_sign : -numerator_sign;
+}
+
+float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch branch, float start)
+{
+    // f is the correct rounding exactly when the root lies between the
+    // midpoints to its neighbours; on a midpoint, the even neighbour wins.
+    // Step toward the root until that holds: start is within a unit or two
+    // of the root, so this takes one or two steps at most.
+    float f = start;
+    for (;;) {
+        const float below = adjacent(f, -1);
+        const int against_lower = compare_root_with(q, d, branch, midpoint(below, f));
+        if (against_lower < 0) {
+            f = below;
+            continue;
+        }
+        const float above = adjacent(f, +1);
+        const int against_upper = compare_root_with(q, d, branch, midpoint(f, above));
+        if (against_upper > 0) {
+            f = above;
+            continue;
+        }
+        if (against_lower == 0)
+            return even_of(below, f);
+        if (against_upper == 0)
+            return even_of(f, above);
+        return f;
+    }
+}

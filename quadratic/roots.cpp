@@ -1,0 +1,106 @@
+#include "roots.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// The NaN that x86 arithmetic gives for an invalid operation such as the
+// square root of a negative number or 0/0: the quiet NaN with the sign bit
+// set, which printf shows as "-nan".  Spelled out so that it does not depend
+// on what the compiler folds at compile time.
+const float invalid_nan = -std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
+
+// Error bound of fast_roots.  With u = 2^-53 (x87 code may round a value
+// twice, to 64 bits and then to 53; 2^-53 + 2^-64 is still below 1.001u):
+//   D     = 4*quarter + remainder   converted and added: relative error <= 2u
+//   s     = sqrt(D)                 half of that, plus its rounding: <= 2u
+//   w     = |b| + s                 same signs, no cancellation: <= 3u
+//   far   = w / (2a), near = 2c / w one more rounding: <= 4u
+// a, b, 2a and 2c are exact.  So |value - root| <= 4.01u |root|, which is
+// below 5 units in the last place of value (|value| < 2^53 ulp).
+// A binary32 midpoint has the 29 bits of a double below binary32 precision
+// equal to 2^28.  When value is more than 16 units away from that pattern,
+// no midpoint lies between value and the root, and rounding value to
+// binary32 gives the root's correct rounding.  (value may be held in an x87
+// register with more bits than the double tested here; it is then within
+// half a unit of it, which the margin covers too.)
+constexpr std::uint32_t rounding_margin_ulps = 16;
+
+bool rounding_is_proven(double value)
+{
+    constexpr std::uint32_t midpoint_pattern = 1u << 28;
+    const auto below_binary32 =
+        static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
+    const std::uint32_t distance = below_binary32 > midpoint_pattern
+                                       ? below_binary32 - midpoint_pattern
+                                       : midpoint_pattern - below_binary32;
+    return distance > rounding_margin_ulps;
+}
+
+FastRoot checked(double value)
+{
+    return {value, rounding_is_proven(value)};
+}
+
+float signed_zero(std::int32_t a)
+{
+    return a > 0 ? 0.0f : -0.0f;
+}
+
+float correctly_rounded(const FastRoot& root, const Coefficients& q, const Discriminant& d,
+                        Branch branch)
+{
+    const auto estimate = static_cast<float>(root.value);
+    return root.proven ? estimate : round_root_exactly(q, d, branch, estimate);
+}
+
+// a = 0: the numerators -b + |b| and -b - |b| are exact; IEEE division by +0
+// gives an infinity with the numerator's sign, or NaN for 0/0.
+float divided_by_zero(double numerator)
+{
+    if (numerator == 0)
+        return invalid_nan;
+    return numerator > 0 ? infinity : -infinity;
+}
+
+} // namespace
+
+FastRoots fast_roots(const Coefficients& q, const Discriminant& d)
+{
+    // Cancellation-free: the root whose numerator adds |b| and sqrt(D) comes
+    // straight from the formula, the other from the product of the roots,
+    // c/a.  A zero constant term makes that other root exactly zero.
+    const double s = std::sqrt(d.approximate());
+    const double w = std::fabs(static_cast<double>(q.b)) + s;
+    const double far = w / (2.0 * q.a);
+    const FastRoot near = q.c == 0 ? FastRoot{signed_zero(q.a), true} : checked(2.0 * q.c / w);
+
+    if (q.b < 0) // x1 = (|b| + s) / (2a), x2 = 2c / (|b| + s)
+        return {checked(far), near};
+    // x1 = -2c / (|b| + s), x2 = -(|b| + s) / (2a)
+    const FastRoot negated_near = q.c == 0 ? near : FastRoot{-near.value, near.proven};
+    return {negated_near, checked(-far)};
+}
+
+Roots solve_quadratic(const Coefficients& q)
+{
+    if (q.a == 0) {
+        const double minus_b = -static_cast<double>(q.b);
+        const double magnitude_b = std::fabs(static_cast<double>(q.b));
+        return {divided_by_zero(minus_b + magnitude_b), divided_by_zero(minus_b - magnitude_b)};
+    }
+
+    const Discriminant d = discriminant(q);
+    if (d.is_negative())
+        return {invalid_nan, invalid_nan};
+    if (q.b == 0 && q.c == 0)
+        return {signed_zero(q.a), signed_zero(q.a)};
+
+    const FastRoots fast = fast_roots(q, d);
+    return {correctly_rounded(fast.first, q, d, Branch::plus),
+            correctly_rounded(fast.second, q, d, Branch::minus)};
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "discriminant.hpp"
+
+// The two roots of a*x*x + b*x + c = 0, each the binary32 value nearest to
+// the exact root (ties to even).  first is (-b + sqrt(D)) / (2a), second is
+// (-b - sqrt(D)) / (2a); a root that is exactly zero has the sign of a.
+// D < 0 gives NaN for both; a = 0 divides the exact numerators by +0.
+struct Roots {
+    float first;
+    float second;
+};
+
+Roots solve_quadratic(const Coefficients& q);
+
+// The pieces of solve_quadratic, for tests and benchmarks.
+
+enum class Branch { plus, minus };
+
+// A root in double precision and whether its rounding to binary32 is proven
+// to be the correct one.
+struct FastRoot {
+    double value;
+    bool proven;
+};
+
+struct FastRoots {
+    FastRoot first;
+    FastRoot second;
+};
+
+// For a != 0, D >= 0, and not both b and c zero.
+FastRoots fast_roots(const Coefficients& q, const Discriminant& d);
+
+// The correctly rounded root of the branch, found exactly, starting the
+// search at start, a nonzero binary32 value within a few units of the root.
+float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch branch, float start);
+
+// The sign (-1, 0, +1) of r - m, for the root r of the branch and a double m
+// that is 0 or between 2^-40 and 2^40 in magnitude.  Requires a != 0, D >= 0.
+int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branch, double m);
