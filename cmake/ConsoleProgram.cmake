@@ -27,6 +27,7 @@ function(console_program target)
   console_code_options(${target})
   target_link_options(${target} PRIVATE
     -pie
+    -static-libgcc
     LINKER:-z,relro,-z,now
     LINKER:-z,noexecstack
     LINKER:--as-needed)

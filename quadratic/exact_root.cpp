@@ -43,7 +43,10 @@ Dyadic dyadic(double m)
     const auto biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
     std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     int exponent = biased_exponent - 1075;
-    const int trailing_zeros = std::countr_zero(significand);
+    // Two 32-bit counts: the 64-bit one would be a libgcc call on i386.
+    const auto low = static_cast<std::uint32_t>(significand);
+    const int trailing_zeros = low != 0 ? std::countr_zero(low)
+                                        : 32 + std::countr_zero(static_cast<std::uint32_t>(significand >> 32));
     significand >>= trailing_zeros;
     exponent += trailing_zeros;
     const auto value = static_cast<std::int64_t>(significand);

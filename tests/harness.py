@@ -1,0 +1,106 @@
+"""Runs the built programs the way a user does, with a PAUSE of our own.
+
+The programs' paths come from the environment (HELLO, QUADRATIC), set by
+ctest.  Every run gets a fresh folder that holds a PAUSE command, first on
+PATH: it writes PAUSE_MARK to standard output, so the bytes show whether the
+program had flushed its own output before the pause, and appends a line to a
+log, so a test can count how often it ran.
+"""
+
+import os
+import subprocess
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass
+from pathlib import Path
+
+PAUSE_MARK = b"[PAUSE]"
+
+PROMPTS = [
+    b"Introduzca el primer coeficiente:  \n",
+    b"Introduzca el segundo coeficiente:  \n",
+    b"Introduzca el tercer coeficiente:  \n",
+]
+
+
+def program(name):
+    path = os.environ.get(name.upper())
+    if not path:
+        raise SystemExit(f"{name.upper()} must name the program to test")
+    return path
+
+
+@dataclass
+class Run:
+    status: int
+    stdout: bytes
+    stderr: bytes
+    pauses: int
+
+
+class PauseFolder:
+    """A folder with the PAUSE command; usable for many runs."""
+
+    def __init__(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="pause-")
+        self.path = Path(self._dir.name)
+        pause = self.path / "PAUSE"
+        pause.write_text(
+            "#!/bin/sh\n"
+            f"printf '%s' '{PAUSE_MARK.decode()}' 2>/dev/null\n"
+            'echo ran >> "$PAUSE_LOG"\n'
+        )
+        pause.chmod(0o755)
+
+    def environment(self, log):
+        env = dict(os.environ)
+        env["PATH"] = f"{self.path}:{env.get('PATH', '/usr/bin:/bin')}"
+        env["PAUSE_LOG"] = str(log)
+        return env
+
+    def close(self):
+        self._dir.cleanup()
+
+
+def run(argv, stdin=b"", stdout=subprocess.PIPE, pause=None, timeout=20, shell_wrap=None):
+    """Runs argv once with stdin (bytes) as its standard input."""
+    own = pause is None
+    pause = pause or PauseFolder()
+    try:
+        with tempfile.NamedTemporaryFile(dir=pause.path, prefix="log-", delete=False) as log:
+            log_path = Path(log.name)
+        command = list(argv)
+        if shell_wrap:
+            # e.g. '"$@" >&-' to start the program with a descriptor closed
+            command = ["sh", "-c", shell_wrap, "sh", *command]
+        completed = subprocess.run(
+            command,
+            input=stdin,
+            stdout=stdout,
+            stderr=subprocess.PIPE,
+            env=pause.environment(log_path),
+            timeout=timeout,
+        )
+        pauses = len(log_path.read_text().splitlines())
+        log_path.unlink()
+        return Run(completed.returncode, completed.stdout or b"", completed.stderr, pauses)
+    finally:
+        if own:
+            pause.close()
+
+
+def solve_line(output):
+    """The result text of a quadratic run, between the equation and the pause."""
+    start = output.rfind(b"\n") + 1
+    end = output.rfind(PAUSE_MARK)
+    return output[start:end].decode()
+
+
+def run_many(argv, inputs, workers=None):
+    """Runs argv once per input, in parallel; the runs in input order."""
+    pause = PauseFolder()
+    try:
+        with ThreadPoolExecutor(max_workers=workers or min(8, os.cpu_count() or 2)) as pool:
+            return list(pool.map(lambda data: run(argv, data, pause=pause), inputs))
+    finally:
+        pause.close()

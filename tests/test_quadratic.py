@@ -1,0 +1,161 @@
+"""quadratic through the real program: bytes, statuses and the pause."""
+
+import subprocess
+import time
+import unittest
+
+from harness import PAUSE_MARK, PROMPTS, PauseFolder, program, run, solve_line
+
+QUADRATIC = [program("quadratic")]
+ALL_PROMPTS = b"".join(PROMPTS)
+
+
+def solve(text):
+    return run(QUADRATIC, text.encode())
+
+
+class WholeRun(unittest.TestCase):
+    def test_bytes_of_a_whole_run(self):
+        result = solve("1\n-3\n2\n")
+        self.assertEqual(
+            result.stdout,
+            ALL_PROMPTS
+            + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
+            + b"x toma el valor de 2.000000 y 1.000000"
+            + PAUSE_MARK,
+        )
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.pauses, 1)
+
+    def test_equation_line_with_negative_coefficients(self):
+        result = solve("-5 -7 -9")
+        self.assertIn(b"\nLa ecuacion que tenemos es: -5*x*x + -7*x + -9 = 0\n", result.stdout)
+
+    def test_extreme_coefficients_and_signs_are_read(self):
+        result = solve("-2147483648\r\n+2147483647\t-0\n")
+        self.assertIn(b"es: -2147483648*x*x + 2147483647*x + 0 = 0\n", result.stdout)
+        self.assertEqual(result.status, 0)
+
+    def test_three_numbers_on_one_line_serve_all_prompts_without_waiting(self):
+        pause = PauseFolder()
+        try:
+            process = subprocess.Popen(
+                QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE, env=pause.environment(pause.path / "log"))
+            process.stdin.write(b"1 -3 2\n")
+            process.stdin.flush()
+            # Standard input stays open: a read that wanted more would block.
+            out, err = process.communicate(timeout=10)
+        finally:
+            pause.close()
+        self.assertEqual(process.returncode, 0)
+        self.assertTrue(out.startswith(ALL_PROMPTS + b"La ecuacion"))
+        self.assertEqual(solve_line(out), "x toma el valor de 2.000000 y 1.000000")
+
+    def test_pause_runs_once_after_the_result_text(self):
+        result = solve("1 2 1")
+        self.assertEqual(result.pauses, 1)
+        self.assertTrue(result.stdout.endswith(b"-1.000000 y -1.000000" + PAUSE_MARK))
+
+    def test_the_status_of_the_pause_changes_nothing(self):
+        pause = PauseFolder()
+        try:
+            (pause.path / "PAUSE").write_text("#!/bin/sh\nexit 7\n")
+            self.assertEqual(run(QUADRATIC, b"1 2 1", pause=pause).status, 0)
+            (pause.path / "PAUSE").unlink()  # the shell's "not found"
+            self.assertEqual(run(QUADRATIC, b"1 2 1", pause=pause).status, 0)
+        finally:
+            pause.close()
+
+
+class Roots(unittest.TestCase):
+    TABLE = [
+        ("1 -3 2", "2.000000", "1.000000"),
+        ("2 -4 -6", "3.000000", "-1.000000"),
+        ("3 5 -2", "0.333333", "-2.000000"),
+        ("-1 0 4", "-2.000000", "2.000000"),
+        ("1 2 1", "-1.000000", "-1.000000"),
+        ("1 -200 1", "199.994995", "0.005000"),
+        ("1 0 1", "-nan", "-nan"),
+        ("0 2 5", "-nan", "-inf"),
+        ("0 -2 5", "inf", "-nan"),
+        ("0 0 5", "-nan", "-nan"),
+        # b*b and -b are exact, not wrapped to 32 bits
+        ("1 65536 0", "0.000000", "-65536.000000"),
+        ("1 -2147483648 0", "2147483648.000000", "0.000000"),
+        # an exact zero root takes the sign of a
+        ("-1 2 0", "-0.000000", "2.000000"),
+        ("-3 0 0", "-0.000000", "-0.000000"),
+    ]
+
+    def test_table(self):
+        for coefficients, first, second in self.TABLE:
+            with self.subTest(coefficients=coefficients):
+                result = solve(coefficients)
+                self.assertEqual(solve_line(result.stdout), f"x toma el valor de {first} y {second}")
+                self.assertEqual(result.status, 0)
+
+
+class BadInput(unittest.TestCase):
+    # input, prompts written, coefficient named, words of the reason
+    TABLE = [
+        ("", 1, "primer", "la entrada ha terminado"),
+        (" \t\r\n", 1, "primer", "la entrada ha terminado"),
+        ("abc", 1, "primer", "no es un numero entero"),
+        ("1.5", 1, "primer", "caracteres tras las cifras"),
+        ("3x 1 2", 1, "primer", "caracteres tras las cifras"),
+        ("0x10", 1, "primer", "caracteres tras las cifras"),
+        ("2147483648", 1, "primer", "fuera del rango"),
+        ("-2147483649", 1, "primer", "fuera del rango"),
+        ("99999999999999999999", 1, "primer", "fuera del rango"),
+        ("1 -", 2, "segundo", "no es un numero entero"),
+        ("1 2", 3, "tercer", "la entrada ha terminado"),
+        ("1 2 +", 3, "tercer", "no es un numero entero"),
+        ("1 2 3,", 3, "tercer", "caracteres tras las cifras"),
+    ]
+
+    def check_refused(self, result, prompts, ordinal, reason):
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.stdout, b"".join(PROMPTS[:prompts]) + PAUSE_MARK)
+        message = result.stderr.decode()
+        self.assertTrue(message.startswith(f"quadratic: el {ordinal} coeficiente "), message)
+        self.assertIn(reason, message)
+        self.assertEqual(message.count("\n"), 1)
+        self.assertEqual(result.pauses, 1)
+
+    def test_table(self):
+        for text, prompts, ordinal, reason in self.TABLE:
+            with self.subTest(text=text):
+                self.check_refused(solve(text), prompts, ordinal, reason)
+
+    def test_two_million_digits_are_refused_quickly(self):
+        for text, reason in [("7" * 2_000_000, "fuera del rango"),
+                             ("0" * 2_000_000 + "5 1 2", None)]:
+            with self.subTest(text=text[:3] + "..."):
+                started = time.monotonic()
+                result = solve(text)
+                self.assertLess(time.monotonic() - started, 10)
+                if reason:
+                    self.check_refused(result, 1, "primer", reason)
+                else:
+                    self.assertIn(b"es: 5*x*x + 1*x + 2 = 0\n", result.stdout)
+
+
+class WriteErrors(unittest.TestCase):
+    def test_full_device(self):
+        with open("/dev/full", "wb") as full:
+            result = run(QUADRATIC, b"1 -3 2", stdout=full)
+        self.assertEqual(result.status, 1)
+        self.assertTrue(result.stderr.startswith(b"quadratic: "), result.stderr)
+        self.assertEqual(result.pauses, 1)
+
+    def test_closed_standard_output(self):
+        result = run(QUADRATIC, b"1 -3 2", shell_wrap='exec "$@" >&-')
+        self.assertEqual(result.status, 1)
+        self.assertTrue(result.stderr.startswith(b"quadratic: "), result.stderr)
+        self.assertEqual(result.pauses, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
