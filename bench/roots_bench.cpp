@@ -10,8 +10,8 @@
 
 namespace {
 
-// Triples over the whole 32-bit range with a != 0, half of them with real
-// roots (D >= 0), the rest as they come.
+// Triples drawn uniformly from the whole 32-bit range, kept when they have
+// real roots to round: a != 0 and D >= 0.
 const std::vector<Coefficients>& equations()
 {
     static const std::vector<Coefficients> set = [] {
@@ -25,8 +25,7 @@ const std::vector<Coefficients>& equations()
         };
         while (triples.size() < 4096) {
             Coefficients q{next(), next(), next()};
-            // Every other equation must have real roots.
-            if (q.a == 0 || (triples.size() % 2 == 0 && discriminant(q).is_negative()))
+            if (q.a == 0 || discriminant(q).is_negative())
                 continue;
             triples.push_back(q);
         }
@@ -35,8 +34,10 @@ const std::vector<Coefficients>& equations()
     return set;
 }
 
-// The formula as the original program has it, with D formed exactly.
-Roots plain_formula(const Coefficients& q)
+// The formula as the original program has it, with D formed exactly.  Kept
+// out of line, as solve_quadratic is in its own file, so that both pay for
+// one call.
+[[gnu::noinline]] Roots plain_formula(const Coefficients& q)
 {
     const double s = std::sqrt(discriminant(q).approximate());
     const double minus_b = -static_cast<double>(q.b);

@@ -67,28 +67,41 @@ float divided_by_zero(double numerator)
     return numerator > 0 ? infinity : -infinity;
 }
 
+// Cancellation-free: the root whose numerator adds |b| and sqrt(D) comes
+// straight from the formula, the other from the product of the roots, c/a.
+// A zero constant term makes that other root exactly zero.  Inlined into
+// solve_quadratic, where it is the whole of the common path.
+[[gnu::always_inline]] inline FastRoots fast_roots_inline(const Coefficients& q, const Discriminant& d)
+{
+    const double s = std::sqrt(d.approximate());
+    const double w = std::fabs(static_cast<double>(q.b)) + s;
+    const double far = w / (2.0 * q.a);
+    const double near = q.c == 0 ? static_cast<double>(signed_zero(q.a)) : 2.0 * q.c / w;
+    const bool b_negative = q.b < 0;
+    // b < 0:  x1 = (|b| + s) / (2a),  x2 = 2c / (|b| + s)
+    // b >= 0: x1 = -2c / (|b| + s),   x2 = -(|b| + s) / (2a)
+    const double first = b_negative ? far : (q.c == 0 ? near : -near);
+    const double second = b_negative ? near : -far;
+    return {checked(first), checked(second)};
+}
+
+// The rare rest: at least one rounding is not proven.
+[[gnu::noinline]] Roots finish_exactly(const Coefficients& q, const Discriminant& d, const FastRoots& fast)
+{
+    return {correctly_rounded(fast.first, q, d, Branch::plus),
+            correctly_rounded(fast.second, q, d, Branch::minus)};
+}
+
 } // namespace
 
 FastRoots fast_roots(const Coefficients& q, const Discriminant& d)
 {
-    // Cancellation-free: the root whose numerator adds |b| and sqrt(D) comes
-    // straight from the formula, the other from the product of the roots,
-    // c/a.  A zero constant term makes that other root exactly zero.
-    const double s = std::sqrt(d.approximate());
-    const double w = std::fabs(static_cast<double>(q.b)) + s;
-    const double far = w / (2.0 * q.a);
-    const FastRoot near = q.c == 0 ? FastRoot{signed_zero(q.a), true} : checked(2.0 * q.c / w);
-
-    if (q.b < 0) // x1 = (|b| + s) / (2a), x2 = 2c / (|b| + s)
-        return {checked(far), near};
-    // x1 = -2c / (|b| + s), x2 = -(|b| + s) / (2a)
-    const FastRoot negated_near = q.c == 0 ? near : FastRoot{-near.value, near.proven};
-    return {negated_near, checked(-far)};
+    return fast_roots_inline(q, d);
 }
 
 Roots solve_quadratic(const Coefficients& q)
 {
-    if (q.a == 0) {
+    if (q.a == 0) [[unlikely]] {
         const double minus_b = -static_cast<double>(q.b);
         const double magnitude_b = std::fabs(static_cast<double>(q.b));
         return {divided_by_zero(minus_b + magnitude_b), divided_by_zero(minus_b - magnitude_b)};
@@ -97,10 +110,11 @@ Roots solve_quadratic(const Coefficients& q)
     const Discriminant d = discriminant(q);
     if (d.is_negative())
         return {invalid_nan, invalid_nan};
-    if (q.b == 0 && q.c == 0)
+    if (q.b == 0 && q.c == 0) [[unlikely]]
         return {signed_zero(q.a), signed_zero(q.a)};
 
-    const FastRoots fast = fast_roots(q, d);
-    return {correctly_rounded(fast.first, q, d, Branch::plus),
-            correctly_rounded(fast.second, q, d, Branch::minus)};
+    const FastRoots fast = fast_roots_inline(q, d);
+    if (!fast.first.proven || !fast.second.proven) [[unlikely]]
+        return finish_exactly(q, d, fast);
+    return {static_cast<float>(fast.first.value), static_cast<float>(fast.second.value)};
 }
