@@ -1,0 +1,175 @@
+"""Every printed root is the correctly rounded binary32 value of the exact root.
+
+The exact reference is tests/reference.py.  Each family of triples goes
+through the real program (the printed result line) and, in larger numbers,
+through the probe that prints the roots' bits, built both for i386 (x87) and
+natively (SSE), which also runs the exact path alone.
+"""
+
+import os
+import random
+import subprocess
+import unittest
+from math import isqrt
+
+from harness import program, run_many, solve_line
+from reference import bits, correctly_rounded_roots
+
+INT_MIN, INT_MAX = -2**31, 2**31 - 1
+EXTREMES = [0, 1, -1, 2, -2, 2**16, -2**16, 46340, -46340, 46341, -46341, 2**30,
+            INT_MAX, -INT_MAX, INT_MIN]
+
+
+def has_real_roots(a, b, c):
+    return a != 0 and b * b - 4 * a * c >= 0
+
+
+def clamp(value):
+    return INT_MIN <= value <= INT_MAX
+
+
+def keep(triples):
+    return [t for t in triples if all(clamp(x) for x in t) and has_real_roots(*t)]
+
+
+def whole_range(rng, count):
+    triples = []
+    while len(triples) < count:
+        triples += keep([tuple(rng.randint(INT_MIN, INT_MAX) for _ in range(3))])
+    return triples
+
+
+def small(rng, count):
+    return keep([tuple(rng.randint(-60, 60) for _ in range(3)) for _ in range(count * 2)])[:count]
+
+
+def cancelling(rng, count):
+    """|b| large against a*c: the smaller root loses digits in the plain formula."""
+    triples = []
+    for _ in range(count):
+        b = rng.choice([-1, 1]) * rng.randint(2**24, INT_MAX)
+        triples.append((rng.choice([-1, 1]) * rng.randint(1, 2**12), b,
+                        rng.choice([-1, 1]) * rng.randint(1, 2**12)))
+    return keep(triples)
+
+
+def nearly_double(rng, count):
+    """b*b close to 4ac: the two roots almost meet."""
+    triples = []
+    while len(triples) < count:
+        a = rng.choice([-1, 1]) * rng.randint(1, 2**rng.randint(1, 30))
+        c = (1 if a > 0 else -1) * rng.randint(1, 2**rng.randint(1, 30))
+        b = rng.choice([-1, 1]) * (isqrt(4 * a * c) + rng.randint(0, 3))
+        triples += keep([(a, b, c)])
+    return triples
+
+
+def binary_fractions(rng, count):
+    """a*(x - p/2^j)*(x - q): roots that are binary fractions, exact binary32
+    values, and midpoints between two of them (25-bit p), which are ties."""
+    triples = []
+    while len(triples) < count:
+        j = rng.randint(0, 6)
+        p = rng.choice([-1, 1]) * rng.choice([rng.randint(1, 2**12), rng.randint(2**24, 2**25 - 1)])
+        q = rng.randint(-3, 3)
+        s = rng.choice([1, -1, 3])
+        a = s * 2**j
+        triples += keep([(a, -(s * p + a * q), s * p * q)])
+    return triples
+
+
+def near_midpoints(rng, count):
+    """a*x*x - a*M*x + e, with M a binary32 midpoint 2^25 or more: one root is
+    M - e/(aM) + ..., within 2^-52 of M relative, on either side of it."""
+    triples = []
+    while len(triples) < count:
+        shift = rng.randint(0, 6)
+        midpoint = (2 * rng.randint(2**23, 2**24 - 1) + 1) << shift  # odd 25-bit significand
+        a = rng.randint(1, max(1, INT_MAX // midpoint))
+        sign = rng.choice([1, -1])
+        e = rng.choice([-1, 1]) * rng.randint(1, 6)
+        a_signed = rng.choice([1, -1]) * a
+        if abs(e) * 2**52 <= a * midpoint * midpoint:
+            triples += keep([(a_signed, -sign * a_signed * midpoint, e)])
+    return triples
+
+
+def extremes():
+    return keep([(a, b, c) for a in EXTREMES for b in EXTREMES for c in EXTREMES])
+
+
+def families():
+    rng = random.Random(20261222)
+    return {
+        "whole range": whole_range(rng, 20000),
+        "small coefficients": small(rng, 10000),
+        "cancelling": cancelling(rng, 5000),
+        "nearly double roots": nearly_double(rng, 5000),
+        "binary fractions and ties": binary_fractions(rng, 5000),
+        "extremes": extremes(),
+        "near midpoints": near_midpoints(rng, 3000),
+    }
+
+
+def probe(path, triples):
+    text = "".join(f"{a} {b} {c}\n" for a, b, c in triples)
+    out = subprocess.run([path], input=text, capture_output=True, text=True, check=True).stdout
+    return [line.split() for line in out.splitlines()]
+
+
+class AgainstReference(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.families = families()
+        cls.expected = {name: [correctly_rounded_roots(*t) for t in triples]
+                        for name, triples in cls.families.items()}
+
+    def check_probe(self, path):
+        for name, triples in self.families.items():
+            with self.subTest(family=name):
+                differences = []
+                for triple, fields, roots in zip(triples, probe(path, triples), self.expected[name]):
+                    want = [f"{bits(x):08x}" for x in roots]
+                    exact = [got if got != "-" else want_one for got, want_one in zip(fields[2:], want)]
+                    if fields[:2] != want or exact != want:
+                        differences.append((triple, fields, want))
+                self.assertEqual(differences[:5], [], f"{len(differences)} of {len(triples)} differ")
+
+    def test_probe_i386(self):
+        self.check_probe(os.environ["ROOTS_PROBE"])
+
+    def test_probe_native(self):
+        self.check_probe(os.environ["ROOTS_PROBE_NATIVE"])
+
+    def test_real_program(self):
+        quadratic = [program("quadratic")]
+        for name, triples in self.families.items():
+            # Every extreme combination; a sample of the larger families.
+            chosen = range(len(triples)) if name == "extremes" else range(0, len(triples), len(triples) // 300)
+            picked = [triples[i] for i in chosen]
+            with self.subTest(family=name):
+                runs = run_many(quadratic, [f"{a}\n{b}\n{c}\n".encode() for a, b, c in picked])
+                differences = []
+                for i, result in zip(chosen, runs):
+                    first, second = self.expected[name][i]
+                    want = f"x toma el valor de {first:f} y {second:f}"
+                    if result.status != 0 or solve_line(result.stdout) != want:
+                        differences.append((triples[i], solve_line(result.stdout), want))
+                self.assertEqual(differences[:5], [], f"{len(differences)} of {len(picked)} differ")
+
+
+class Families(unittest.TestCase):
+    def test_near_midpoint_family_is_near_midpoints(self):
+        # The relative distance of the root nearest M, times 2^52, below 1.
+        for a, b, c in near_midpoints(random.Random(7), 200):
+            midpoint = abs(b) // abs(a)
+            d = b * b - 4 * a * c
+            # 2a*x = -b + sign(b*a)... take the root near M: |x| ~ M
+            scale = 2**80
+            root_scaled = (abs(b) * scale + isqrt(d * scale * scale)) // (2 * abs(a))
+            distance = abs(root_scaled - midpoint * scale)
+            self.assertLess(distance * 2**52, midpoint * scale, (a, b, c))
+
+
+if __name__ == "__main__":
+    unittest.main()
