@@ -18,6 +18,8 @@ function(console_code_options target)
   if(CONSOLE_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # Whatever links this code needs the runtimes too.
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()
 
@@ -31,10 +33,8 @@ function(console_program target)
     LINKER:-z,relro,-z,now
     LINKER:-z,noexecstack
     LINKER:--as-needed)
-  if(CONSOLE_SANITIZE)
-    # The sanitizer runtimes bind current glibc symbols anyway.
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
-  else()
+  # The sanitizer runtimes bind current glibc symbols anyway.
+  if(NOT CONSOLE_SANITIZE)
     target_link_libraries(${target} PRIVATE glibc_2_0_baseline)
   endif()
 endfunction()

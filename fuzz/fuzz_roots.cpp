@@ -1,0 +1,47 @@
+// libFuzzer target for the root computation: wherever the fast path proves
+// its rounding, the exact path agrees, and the exact path finds the same
+// roots from a start a few units away.
+#include "roots.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+float units_away(float f, std::uint32_t units)
+{
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + units);
+}
+
+void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastRoot& fast,
+           float solved)
+{
+    const auto estimate = static_cast<float>(fast.value);
+    if (solved == 0)
+        return; // exact zeros are not roundings
+    if (fast.proven && round_root_exactly(q, d, branch, estimate) != estimate)
+        __builtin_trap();
+    if (round_root_exactly(q, d, branch, units_away(solved, 3)) != solved)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 12)
+        return 0;
+    Coefficients q;
+    std::memcpy(&q.a, data, 4);
+    std::memcpy(&q.b, data + 4, 4);
+    std::memcpy(&q.c, data + 8, 4);
+    const Discriminant d = discriminant(q);
+    if (q.a == 0 || d.is_negative() || (q.b == 0 && q.c == 0))
+        return 0;
+    const FastRoots fast = fast_roots(q, d);
+    const Roots roots = solve_quadratic(q);
+    check(q, d, Branch::plus, fast.first, roots.first);
+    check(q, d, Branch::minus, fast.second, roots.second);
+    return 0;
+}
