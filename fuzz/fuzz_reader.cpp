@@ -2,6 +2,7 @@
 // number the reader accepts is the one written in it, and it stops where a
 // number ends.
 #include "coefficient_reader.hpp"
+#include "input_source.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace {
 
 bool is_space(char c)
 {
-    return std::strchr(" \t\n\r\v\f", c) != nullptr && c != '\0';
+    return c != '\0' && std::strchr(" \t\n\r\v\f", c) != nullptr;
 }
 
 // The digits of a token as "%d" would print its value: no plus sign, no
@@ -33,20 +34,15 @@ std::string canonical(std::string token)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return 0;
-    std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
-    if (in == nullptr)
-        return 0;
+    MemoryInput in(data, size);
     const char* text = reinterpret_cast<const char*>(data);
 
-    for (long start = std::ftell(in);; start = std::ftell(in)) {
+    for (std::size_t start = in.position();; start = in.position()) {
         std::int32_t value = 0;
-        const ReadStatus status = read_coefficient(in, value);
-        if (status != ReadStatus::ok)
+        if (read_coefficient(in, value) != ReadStatus::ok)
             break;
-        const auto end = static_cast<std::size_t>(std::ftell(in));
-        auto token_start = static_cast<std::size_t>(start);
+        const std::size_t end = in.position();
+        std::size_t token_start = start;
         while (token_start < end && is_space(text[token_start]))
             ++token_start;
         // The number ends at white space or at the end of the input.
@@ -57,6 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (canonical(std::string(text + token_start, end - token_start)) != printed)
             __builtin_trap();
     }
-    std::fclose(in);
     return 0;
 }

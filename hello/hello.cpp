@@ -1,17 +1,23 @@
 // hello: greets in Spanish.
 #include <cerrno>
-#include <cstdio>
+#include <unistd.h>
 
 int main()
 {
-    std::puts("Hola Mundo");
+    // One write(2) and no stdio buffer: the greeting is written in the same
+    // single system call as through puts and a flush, its result tells at once
+    // whether the line reached standard output, and the program imports two
+    // symbols fewer, which is most of what its start-up costs beyond an empty
+    // main.
+    static const char greeting[] = "Hola Mundo\n";
+    if (write(STDOUT_FILENO, greeting, sizeof greeting - 1) == sizeof greeting - 1)
+        return 0;
 
-    // The greeting is still in the buffer: only the flush shows whether it
-    // reached standard output.  A reader that went away is not worth a word.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        if (errno != EPIPE)
-            std::fputs("hello: no se ha podido escribir en la salida estandar\n", stderr);
-        return 1;
+    // A reader that went away is not worth a word.
+    if (errno != EPIPE) {
+        static const char message[] = "hello: no se ha podido escribir en la salida estandar\n";
+        if (write(STDERR_FILENO, message, sizeof message - 1) < 0)
+            return 1; // nowhere left to say it
     }
-    return 0;
+    return 1;
 }

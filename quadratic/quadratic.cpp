@@ -1,33 +1,43 @@
 // quadratic: asks for the integer coefficients of a*x*x + b*x + c = 0,
 // echoes the equation, prints both roots and runs the command "PAUSE".
 #include "coefficient_reader.hpp"
+#include "input_source.hpp"
 #include "roots.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
+// Whether everything written to standard output so far got there, and the
+// error of the first write that did not.  Results are checked call by call,
+// rather than through ferror(stdout), and the messages go out with dprintf:
+// each glibc symbol a program imports costs its start-up a symbol lookup.
+struct OutputStatus {
+    bool ok = true;
+    int error = 0;
+
+    void note(bool succeeded)
+    {
+        if (!succeeded && ok) {
+            ok = false;
+            error = errno;
+        }
+    }
+};
+
 // Prompts for one coefficient and reads it; says what is wrong with it if it
 // cannot be taken.
-bool ask(const char* prompt, const char* ordinal, std::int32_t& coefficient)
+bool ask(const char* prompt, const char* ordinal, std::int32_t& coefficient,
+         FileDescriptorInput& input, OutputStatus& output)
 {
-    std::puts(prompt);
-    const ReadStatus status = read_coefficient(stdin, coefficient);
+    output.note(std::puts(prompt) >= 0);
+    const ReadStatus status = read_coefficient(input, coefficient);
     if (status == ReadStatus::ok)
         return true;
-    std::fprintf(stderr, "quadratic: el %s coeficiente %s\n", ordinal, describe(status));
-    return false;
-}
-
-// Empties the output buffer and tells whether everything written so far has
-// reached standard output.
-bool flush_output(int& error)
-{
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return true;
-    error = errno;
+    dprintf(STDERR_FILENO, "quadratic: el %s coeficiente %s\n", ordinal, describe(status));
     return false;
 }
 
@@ -35,27 +45,32 @@ bool flush_output(int& error)
 
 int main()
 {
+    FileDescriptorInput input(STDIN_FILENO);
+    OutputStatus output;
     Coefficients q{};
-    const bool have_equation = ask("Introduzca el primer coeficiente:  ", "primer", q.a) &&
-                               ask("Introduzca el segundo coeficiente:  ", "segundo", q.b) &&
-                               ask("Introduzca el tercer coeficiente:  ", "tercer", q.c);
+    const bool have_equation =
+        ask("Introduzca el primer coeficiente:  ", "primer", q.a, input, output) &&
+        ask("Introduzca el segundo coeficiente:  ", "segundo", q.b, input, output) &&
+        ask("Introduzca el tercer coeficiente:  ", "tercer", q.c, input, output);
     if (have_equation) {
-        std::printf("La ecuacion que tenemos es: %d*x*x + %d*x + %d = 0\n", q.a, q.b, q.c);
+        output.note(std::printf("La ecuacion que tenemos es: %d*x*x + %d*x + %d = 0\n", q.a, q.b,
+                                q.c) >= 0);
         const Roots roots = solve_quadratic(q);
-        std::printf("x toma el valor de %f y %f", static_cast<double>(roots.first),
-                    static_cast<double>(roots.second));
+        output.note(std::printf("x toma el valor de %f y %f", static_cast<double>(roots.first),
+                                static_cast<double>(roots.second)) >= 0);
     }
 
     // The result must be on the screen before the pause waits for a key.
-    int write_error = 0;
-    const bool written = flush_output(write_error);
+    // Standard output is the only stream written to, so flushing every
+    // stream flushes just that one.
+    output.note(std::fflush(nullptr) == 0);
 
     std::system("PAUSE");
 
-    if (!written) {
+    if (!output.ok) {
         // A reader that went away is not worth a message.
-        if (write_error != EPIPE)
-            std::fputs("quadratic: no se ha podido escribir en la salida estandar\n", stderr);
+        if (output.error != EPIPE)
+            dprintf(STDERR_FILENO, "quadratic: no se ha podido escribir en la salida estandar\n");
         return 1;
     }
     return have_equation ? 0 : 1;

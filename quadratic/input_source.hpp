@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Where the coefficient reader takes its characters from.  Each source hands
+// out one byte at a time (or -1 at the end of input), can take back the byte
+// it handed out last, and tells whether reading failed.
+
+// A file descriptor read through read(2) with a buffer of its own.  The
+// program reads standard input this way instead of through stdio, which
+// keeps getc, ungetc, ferror and stdin out of its imports and its start-up.
+class FileDescriptorInput {
+public:
+    explicit FileDescriptorInput(int fd) : fd_(fd) {}
+
+    int next()
+    {
+        if (begin_ == end_ && !refill())
+            return -1;
+        return buffer_[begin_++];
+    }
+
+    void put_back() { --begin_; }
+
+    bool failed() const { return failed_; }
+
+private:
+    bool refill();
+
+    int fd_;
+    bool failed_ = false;
+    bool ended_ = false;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    unsigned char buffer_[4096];
+};
+
+// Bytes in memory, for tests and fuzzing.
+class MemoryInput {
+public:
+    MemoryInput(const void* data, std::size_t size)
+        : data_(static_cast<const unsigned char*>(data)), size_(size)
+    {
+    }
+
+    int next() { return position_ < size_ ? data_[position_++] : -1; }
+    void put_back() { --position_; }
+    bool failed() const { return false; }
+    std::size_t position() const { return position_; }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
