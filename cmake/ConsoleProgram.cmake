@@ -14,7 +14,10 @@ function(console_code_options target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wconversion
     -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-math-errno -fno-stack-protector -U_FORTIFY_SOURCE)
+    -fno-math-errno -fno-stack-protector -U_FORTIFY_SOURCE -fno-ident
+    # No build folder in the binaries: two checkouts build the same bytes.
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
   if(CONSOLE_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -33,6 +36,9 @@ function(console_program target)
     LINKER:-z,relro,-z,now
     LINKER:-z,noexecstack
     LINKER:--as-needed)
+  # The start files bring a .comment section of their own.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>)
   # The sanitizer runtimes bind current glibc symbols anyway.
   if(NOT CONSOLE_SANITIZE)
     target_link_libraries(${target} PRIVATE glibc_2_0_baseline)
