@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 # Debian packages the build and the tests need; ":i386" ones come from the
 # i386 architecture, which is added when missing.
 PACKAGES="cmake ninja-build g++-multilib binutils python3 libbenchmark-dev:i386
-    valgrind libc6-dbg:i386 tmux qemu-user clang libclang-rt-14-dev"
+    valgrind libc6-dbg:i386 tmux qemu-user clang libclang-rt-14-dev
+    git mandoc groff-base lintian"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
