@@ -64,3 +64,22 @@ if __name__ == "__main__":
     assert correctly_rounded_roots(1, -200, 1) == (199.9949951171875, 0.005000125151127577)
     assert correctly_rounded_roots(-1, 2, 0) == (-0.0, 2.0)
     print("reference: self-check passed")
+
+
+def distance_to_midpoint(a, b, c, sign):
+    """|r - m| / |m| for the root r of the sign (+1 or -1 before sqrt(D)) and
+    the binary32 midpoint m nearest to it, as a fraction; r must be nonzero."""
+    d = b * b - 4 * a * c
+    bits = 200
+    root = Fraction((-b << bits) + sign * isqrt(d << (2 * bits)), (2 * a) << bits)
+    magnitude = abs(root)
+    exponent = magnitude.numerator.bit_length() - magnitude.denominator.bit_length()
+    if Fraction(2) ** exponent > magnitude:
+        exponent -= 1
+    half_ulp = Fraction(2) ** (exponent - 24)
+    # midpoints are the odd multiples of half an ulp in the binade
+    k = magnitude / half_ulp
+    odd = int(k) | 1
+    nearest = min((odd - 2, odd, odd + 2), key=lambda j: abs(k - j))
+    midpoint = nearest * half_ulp
+    return abs(magnitude - midpoint) / midpoint

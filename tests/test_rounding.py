@@ -10,10 +10,12 @@ import os
 import random
 import subprocess
 import unittest
+from fractions import Fraction
 from math import isqrt
+from pathlib import Path
 
 from harness import program, run_many, solve_line
-from reference import bits, correctly_rounded_roots
+from reference import bits, correctly_rounded_roots, distance_to_midpoint
 
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
 EXTREMES = [0, 1, -1, 2, -2, 2**16, -2**16, 46340, -46340, 46341, -46341, 2**30,
@@ -94,6 +96,17 @@ def near_midpoints(rng, count):
     return triples
 
 
+def found_near_midpoints():
+    """Triples with a root of any size near a midpoint, found by a search."""
+    lines = (Path(__file__).parent / "near_midpoints.txt").read_text().splitlines()
+    return [tuple(int(x) for x in line.split("#")[0].split()) for line in lines
+            if line.strip() and not line.startswith("#")]
+
+
+def nearest_to_a_midpoint(a, b, c):
+    return min(distance_to_midpoint(a, b, c, sign) for sign in (1, -1))
+
+
 def extremes():
     return keep([(a, b, c) for a in EXTREMES for b in EXTREMES for c in EXTREMES])
 
@@ -108,6 +121,7 @@ def families():
         "binary fractions and ties": binary_fractions(rng, 5000),
         "extremes": extremes(),
         "near midpoints": near_midpoints(rng, 3000),
+        "near midpoints found by search": found_near_midpoints(),
     }
 
 
@@ -144,8 +158,10 @@ class AgainstReference(unittest.TestCase):
     def test_real_program(self):
         quadratic = [program("quadratic")]
         for name, triples in self.families.items():
-            # Every extreme combination; a sample of the larger families.
-            chosen = range(len(triples)) if name == "extremes" else range(0, len(triples), len(triples) // 300)
+            # Every extreme combination and every triple found by search; a
+            # sample of the larger families.
+            step = 1 if name in ("extremes", "near midpoints found by search") else max(1, len(triples) // 300)
+            chosen = range(0, len(triples), step)
             picked = [triples[i] for i in chosen]
             with self.subTest(family=name):
                 runs = run_many(quadratic, [f"{a}\n{b}\n{c}\n".encode() for a, b, c in picked])
@@ -159,16 +175,14 @@ class AgainstReference(unittest.TestCase):
 
 
 class Families(unittest.TestCase):
-    def test_near_midpoint_family_is_near_midpoints(self):
-        # The relative distance of the root nearest M, times 2^52, below 1.
-        for a, b, c in near_midpoints(random.Random(7), 200):
-            midpoint = abs(b) // abs(a)
-            d = b * b - 4 * a * c
-            # 2a*x = -b + sign(b*a)... take the root near M: |x| ~ M
-            scale = 2**80
-            root_scaled = (abs(b) * scale + isqrt(d * scale * scale)) // (2 * abs(a))
-            distance = abs(root_scaled - midpoint * scale)
-            self.assertLess(distance * 2**52, midpoint * scale, (a, b, c))
+    def test_near_midpoint_families_are_near_midpoints(self):
+        limit = Fraction(1, 2**52)
+        for name, triples in [("constructed", near_midpoints(random.Random(7), 200)),
+                              ("found", found_near_midpoints())]:
+            with self.subTest(family=name):
+                self.assertGreater(len(triples), 100)
+                far = [t for t in triples if nearest_to_a_midpoint(*t) >= limit]
+                self.assertEqual(far, [])
 
 
 if __name__ == "__main__":
