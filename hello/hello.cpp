@@ -14,10 +14,11 @@ int main()
         return 0;
 
     // A reader that went away is not worth a word.
+    // Should the message not get through either, there is nowhere left to
+    // say so.
     if (errno != EPIPE) {
         static const char message[] = "hello: no se ha podido escribir en la salida estandar\n";
-        if (write(STDERR_FILENO, message, sizeof message - 1) < 0)
-            return 1; // nowhere left to say it
+        write(STDERR_FILENO, message, sizeof message - 1);
     }
     return 1;
 }

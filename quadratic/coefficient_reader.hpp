@@ -40,13 +40,12 @@ template <class Source>
 ReadStatus read_coefficient(Source& in, std::int32_t& value)
 {
     using namespace coefficient_reader_detail;
-    const auto at_end = [&in] { return in.failed() ? ReadStatus::read_error : ReadStatus::end_of_input; };
 
     int c = in.next();
     while (is_space(c))
         c = in.next();
     if (c < 0)
-        return at_end();
+        return in.failed() ? ReadStatus::read_error : ReadStatus::end_of_input;
 
     bool negative = false;
     if (c == '+' || c == '-') {

@@ -76,11 +76,12 @@ float divided_by_zero(double numerator)
     const double s = std::sqrt(d.approximate());
     const double w = std::fabs(static_cast<double>(q.b)) + s;
     const double far = w / (2.0 * q.a);
-    const double near = q.c == 0 ? static_cast<double>(signed_zero(q.a)) : 2.0 * q.c / w;
     const bool b_negative = q.b < 0;
     // b < 0:  x1 = (|b| + s) / (2a),  x2 = 2c / (|b| + s)
     // b >= 0: x1 = -2c / (|b| + s),   x2 = -(|b| + s) / (2a)
-    const double first = b_negative ? far : (q.c == 0 ? near : -near);
+    const double near = q.c == 0 ? static_cast<double>(signed_zero(q.a))
+                                 : (b_negative ? 2.0 : -2.0) * q.c / w;
+    const double first = b_negative ? far : near;
     const double second = b_negative ? near : -far;
     return {checked(first), checked(second)};
 }
