@@ -1,5 +1,6 @@
 // The root computation against the plain double-precision formula, each
 // iteration solving one equation from the same pre-generated set.
+#include "random_coefficients.hpp"
 #include "roots.hpp"
 
 #include <benchmark/benchmark.h>
@@ -16,13 +17,8 @@ const std::vector<Coefficients>& equations()
 {
     static const std::vector<Coefficients> set = [] {
         std::vector<Coefficients> triples;
-        std::uint64_t state = 0x9e3779b97f4a7c15u;
-        auto next = [&state] {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(state >> 16));
-        };
+        Random random{0x9e3779b97f4a7c15u};
+        const auto next = [&random] { return static_cast<std::int32_t>(random.next()); };
         while (triples.size() < 4096) {
             Coefficients q{next(), next(), next()};
             if (q.a == 0 || discriminant(q).is_negative())

@@ -30,20 +30,9 @@ const float infinity = std::numeric_limits<float>::infinity();
 // half a unit of it, which the margin covers too.)
 constexpr std::uint32_t rounding_margin_ulps = 16;
 
-bool rounding_is_proven(double value)
-{
-    constexpr std::uint32_t midpoint_pattern = 1u << 28;
-    const auto below_binary32 =
-        static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
-    const std::uint32_t distance = below_binary32 > midpoint_pattern
-                                       ? below_binary32 - midpoint_pattern
-                                       : midpoint_pattern - below_binary32;
-    return distance > rounding_margin_ulps;
-}
-
 FastRoot checked(double value)
 {
-    return {value, rounding_is_proven(value)};
+    return {value, ulps_from_binary32_midpoint(value) > rounding_margin_ulps};
 }
 
 float signed_zero(std::int32_t a)

@@ -2,6 +2,9 @@
 
 #include "discriminant.hpp"
 
+#include <bit>
+#include <cstdint>
+
 // The two roots of a*x*x + b*x + c = 0, each the binary32 value nearest to
 // the exact root (ties to even).  first is (-b + sqrt(D)) / (2a), second is
 // (-b - sqrt(D)) / (2a); a root that is exactly zero has the sign of a.
@@ -16,6 +19,18 @@ Roots solve_quadratic(const Coefficients& q);
 // The pieces of solve_quadratic, for tests and benchmarks.
 
 enum class Branch { plus, minus };
+
+// How many units in the last place the double value is from the pattern of
+// the nearest binary32 midpoint (the 29 bits below binary32 precision equal
+// to 2^28); 0 on a midpoint.  Inline: the rounding test of the common path.
+inline std::uint32_t ulps_from_binary32_midpoint(double value)
+{
+    constexpr std::uint32_t midpoint_pattern = 1u << 28;
+    const auto below_binary32 =
+        static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
+    return below_binary32 > midpoint_pattern ? below_binary32 - midpoint_pattern
+                                             : midpoint_pattern - below_binary32;
+}
 
 // A root in double precision and whether its rounding to binary32 is proven
 // to be the correct one.

@@ -1,6 +1,7 @@
 // Sweeps millions of triples through the fast path and checks each root whose
 // rounding the fast path claims to have proven against the exact path: the
 // root must lie between the binary32 midpoints around the fast result.
+#include "random_coefficients.hpp"
 #include "roots.hpp"
 
 #include <cinttypes>
@@ -9,27 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct Random {
-    std::uint64_t state;
-
-    std::uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return static_cast<std::uint32_t>(state >> 16);
-    }
-
-    // Any 32-bit value, with small ones as often as large ones.
-    std::int32_t coefficient()
-    {
-        const std::uint32_t bits = next();
-        const unsigned width = next() % 33;
-        const std::uint32_t magnitude = width == 32 ? bits : bits & ((1u << width) - 1);
-        return static_cast<std::int32_t>(next() & 1 ? 0u - magnitude : magnitude);
-    }
-};
 
 struct Tally {
     std::uint64_t roots = 0;
