@@ -18,10 +18,16 @@ function(console_code_options target)
     # No build folder in the binaries: two checkouts build the same bytes.
     -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+  console_sanitizer_options(${target})
+endfunction()
+
+# With CONSOLE_SANITIZE, target is built with the sanitizers, and whatever
+# links it gets their runtimes.  Also for the test tools, which are not
+# built like the programs otherwise.
+function(console_sanitizer_options target)
   if(CONSOLE_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    # Whatever links this code needs the runtimes too.
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()
