@@ -1,10 +1,9 @@
 """Both programs with standard streams closed or going away."""
 
 import os
-import subprocess
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, PauseFolder, program, run
+from harness import PAUSE_MARK, PROMPTS, program, run
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -14,26 +13,19 @@ class ClosedPipe(unittest.TestCase):
     """A reader that went away: the programs end as a Unix filter does,
     killed by SIGPIPE, or, where SIGPIPE is ignored, with status 1; no message."""
 
-    def run_into_closed_pipe(self, argv, stdin, ignore):
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        pause = PauseFolder()
-        try:
-            command = ["sh", "-c", ('trap "" PIPE; ' if ignore else "") + 'exec "$@"', "sh", *argv]
-            completed = subprocess.run(command, input=stdin, stdout=write_end, stderr=subprocess.PIPE,
-                                       env=pause.environment(pause.path / "log"), timeout=20)
-        finally:
-            os.close(write_end)
-            pause.close()
-        return completed
-
     def test_closed_pipe(self):
         for name, argv, stdin in [("hello", HELLO, b""), ("quadratic", QUADRATIC, b"1 -3 2")]:
             for ignore in (False, True):
                 with self.subTest(program=name, sigpipe_ignored=ignore):
-                    completed = self.run_into_closed_pipe(argv, stdin, ignore)
-                    self.assertEqual(completed.returncode, 1 if ignore else -13)
-                    self.assertEqual(completed.stderr, b"")
+                    read_end, write_end = os.pipe()
+                    os.close(read_end)
+                    try:
+                        trap = 'trap "" PIPE; ' if ignore else ""
+                        result = run(argv, stdin, stdout=write_end, shell_wrap=trap + 'exec "$@"')
+                    finally:
+                        os.close(write_end)
+                    self.assertEqual(result.status, 1 if ignore else -13)
+                    self.assertEqual(result.stderr, b"")
 
     def test_quadratic_into_head(self):
         result = run(QUADRATIC, b"1 -3 2", shell_wrap='"$@" | head -c 10')
