@@ -33,7 +33,8 @@ function(console_sanitizer_options target)
 endfunction()
 
 # A deliverable program: PIE, full RELRO, non-executable stack, only the
-# libraries it really calls, every glibc symbol at GLIBC_2.0.
+# libraries it really calls, every glibc symbol at GLIBC_2.0, and both symbol
+# hash tables: glibc before 2.5 reads only the old DT_HASH one.
 function(console_program target)
   console_code_options(${target})
   target_link_options(${target} PRIVATE
@@ -41,6 +42,7 @@ function(console_program target)
     -static-libgcc
     LINKER:-z,relro,-z,now
     LINKER:-z,noexecstack
+    LINKER:--hash-style=both
     LINKER:--as-needed)
   # The start files bring a .comment section of their own.
   add_custom_command(TARGET ${target} POST_BUILD

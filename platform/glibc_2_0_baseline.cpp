@@ -4,11 +4,23 @@
 // The start files reference two symbols at versions newer than GLIBC_2.0:
 //
 //  - Scrt1.o calls __libc_start_main, which the linker binds to GLIBC_2.34.
-//    glibc 2.34 gave it a new version because new start files pass no init and
-//    fini functions; both versions are one and the same function, which runs
-//    the constructors itself when init is null.  We link with
-//    --wrap=__libc_start_main, so the call lands here, and forward it to the
-//    GLIBC_2.0 version, named through .symver.
+//    We link with --wrap=__libc_start_main, so the call lands here, and
+//    forward it to the GLIBC_2.0 version, named through .symver.
+//
+//    The two versions differ in who runs the program's constructors.  Start
+//    files from before glibc 2.34 passed an init function that ran _init and
+//    each .init_array entry, and a __libc_start_main from before 2.34 runs
+//    the constructors only through that function.  Today's start files pass
+//    null, which a glibc from 2.34 on (whose two versions are one and the
+//    same function) takes as "find them through the dynamic section", but
+//    which a glibc 2.31 takes as "there are none": the program would start
+//    with its globals unconstructed, and their destructors, which the loader
+//    finds through .fini_array, would still run at exit.  So when init is
+//    null we pass one of our own that does what the old start files' init
+//    did.  Every glibc calls a non-null init and nothing else, so each
+//    constructor runs exactly once whatever the version.  .preinit_array is
+//    not ours to run: the loader runs it, on every version.  fini stays null:
+//    the loader runs .fini_array and _fini at exit, on every version.
 //
 //  - crtbeginS.o calls __cxa_finalize (GLIBC_2.1.3), weakly, to run the
 //    destructors registered by a shared object when it is unloaded.  An
@@ -24,17 +36,35 @@
 extern "C" {
 
 using MainFunction = int (*)(int, char**, char**);
+using InitFunction = void (*)(int, char**, char**);
 using VoidFunction = void (*)();
 
-int libc_start_main_2_0(MainFunction main, int argc, char** argv, VoidFunction init,
+int libc_start_main_2_0(MainFunction main, int argc, char** argv, InitFunction init,
                         VoidFunction fini, VoidFunction rtld_fini, void* stack_end);
 __asm__(".symver libc_start_main_2_0, __libc_start_main@GLIBC_2.0");
 
+// The .init section's function (crti.o, crtn.o) and the bounds of
+// .init_array, which the linker script provides.
+void _init();
+extern const InitFunction __init_array_start[] __attribute__((visibility("hidden")));
+extern const InitFunction __init_array_end[] __attribute__((visibility("hidden")));
+
+// What the init function of the start files before glibc 2.34 did for a
+// dynamically linked program: _init, then .init_array in order, each entry
+// with the arguments main gets.
+static void run_constructors(int argc, char** argv, char** envp)
+{
+    _init();
+    for (const InitFunction* entry = __init_array_start; entry != __init_array_end; ++entry)
+        (*entry)(argc, argv, envp);
+}
+
 __attribute__((visibility("hidden"))) int __wrap___libc_start_main(
-    MainFunction main, int argc, char** argv, VoidFunction init, VoidFunction fini,
+    MainFunction main, int argc, char** argv, InitFunction init, VoidFunction fini,
     VoidFunction rtld_fini, void* stack_end)
 {
-    return libc_start_main_2_0(main, argc, argv, init, fini, rtld_fini, stack_end);
+    return libc_start_main_2_0(main, argc, argv, init ? init : run_constructors, fini, rtld_fini,
+                               stack_end);
 }
 
 __attribute__((visibility("hidden"))) void __wrap___cxa_finalize(void*) {}

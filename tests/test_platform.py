@@ -47,6 +47,13 @@ class Binary(unittest.TestCase):
             self.assertEqual({symbol: version for symbol, version in imports.items()
                               if version != "GLIBC_2.0"}, {})
 
+    def test_both_symbol_hash_tables(self):
+        # glibc before 2.5 looks symbols up only through DT_HASH.
+        for _, path in self.each():
+            dynamic = tool("readelf", "-dW", path)
+            self.assertRegex(dynamic, r"\(HASH\)")
+            self.assertRegex(dynamic, r"\(GNU_HASH\)")
+
     def test_hardened(self):
         for _, path in self.each():
             dynamic = tool("readelf", "-dW", path)

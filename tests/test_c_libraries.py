@@ -1,0 +1,72 @@
+"""The programs on the C libraries of three Debian releases: each run goes
+through that release's own loader and libraries (LOADER --library-path DIR
+PROGRAM), fetched by tests/fetch_c_libraries.sh, beside the system's own."""
+
+import os
+import re
+import subprocess
+import unittest
+from pathlib import Path
+
+from harness import PAUSE_MARK, PROMPTS, program, run
+
+FETCHED = Path(os.environ["C_LIBRARIES"])
+HOOKS = (b"preinit\nconstructor\nglobal initializer\nmain: answer 42\ndestructor\n")
+WHOLE_RUN = (b"".join(PROMPTS) + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
+             + b"x toma el valor de 2.000000 y 1.000000" + PAUSE_MARK)
+
+
+def c_library(version):
+    """The loader and library folder of glibc version, fetched or the system's."""
+    if version == "2.36":
+        return Path("/lib/ld-linux.so.2"), Path("/lib/i386-linux-gnu")
+    root = FETCHED / {"2.31": "bullseye", "2.41": "trixie"}[version]
+    for lib in (root / "lib/i386-linux-gnu", root / "usr/lib/i386-linux-gnu"):
+        if (lib / "ld-linux.so.2").exists() and (lib / "libc.so.6").exists():
+            return lib / "ld-linux.so.2", lib
+    raise AssertionError(
+        f"glibc {version} for i386 is missing from {root}: fetch it with "
+        f"'./dev.sh install' or 'tests/fetch_c_libraries.sh {FETCHED}'")
+
+
+class OtherCLibraries(unittest.TestCase):
+    def each(self):
+        for version in ("2.31", "2.36", "2.41"):
+            with self.subTest(glibc=version):
+                loader, lib = c_library(version)
+                # libc.so.6, run as a program, says which release it is.
+                reported = subprocess.run([loader, "--library-path", lib, lib / "libc.so.6"],
+                                          capture_output=True, text=True).stdout
+                self.assertRegex(reported, rf"release version {re.escape(version)}\b")
+                yield lambda name, *args, **kwargs: run(
+                    [str(loader), "--library-path", str(lib), program(name)], *args, **kwargs)
+
+    def test_start_up_hooks_run_once_in_order(self):
+        for run_on in self.each():
+            result = run_on("start_up_hooks")
+            self.assertEqual((result.status, result.stdout), (0, HOOKS))
+
+    def test_hello(self):
+        for run_on in self.each():
+            result = run_on("hello")
+            self.assertEqual((result.status, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
+
+    def test_quadratic_whole_run_and_bad_input(self):
+        for run_on in self.each():
+            result = run_on("quadratic", b"1\n-3\n2\n")
+            self.assertEqual((result.status, result.stdout, result.stderr), (0, WHOLE_RUN, b""))
+            result = run_on("quadratic", b"1.5")
+            self.assertEqual((result.status, result.stdout), (1, PROMPTS[0] + PAUSE_MARK))
+            self.assertTrue(result.stderr.startswith(b"quadratic: el primer coeficiente "))
+
+    def test_full_device(self):
+        for run_on in self.each():
+            for name, stdin in (("hello", b""), ("quadratic", b"1 -3 2")):
+                with open("/dev/full", "wb") as full:
+                    result = run_on(name, stdin, stdout=full)
+                self.assertEqual(result.status, 1)
+                self.assertTrue(result.stderr.startswith(name.encode() + b": "), result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
