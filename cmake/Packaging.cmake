@@ -68,10 +68,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.1)")
+# Depends comes from dpkg-shlibdeps, which reads what the binaries import.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian's hello and hello-traditional install /usr/bin/hello and hello(1) too.
 set(CPACK_DEBIAN_PACKAGE_CONFLICTS "hello, hello-traditional")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The same bytes and modes whatever the umask of the build.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/staging-modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/ar-member-modes.cmake)
 set(CPACK_SET_DESTDIR OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
