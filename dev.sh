@@ -1,16 +1,19 @@
 #!/bin/sh
 # Sets up a Debian 12 machine for this project, builds it, and runs it or tests it.
-#   ./dev.sh run       install what is missing, build, start quadratic
-#   ./dev.sh test      install what is missing, build, run every test
-#   ./dev.sh install   only install what is missing
+#   ./dev.sh run       install what building needs, build, start quadratic
+#   ./dev.sh test      install what the tests need too, build, run every test
+#   ./dev.sh install   only install what the tests need (as CI does)
 set -eu
 cd "$(dirname "$0")"
 
-# Debian packages the build and the tests need; ":i386" ones come from the
-# i386 architecture, which is added when missing.
-PACKAGES="cmake ninja-build g++-multilib binutils python3 libbenchmark-dev:i386
+# Debian packages that building and running the programs needs.
+BUILD_PACKAGES="cmake ninja-build g++-multilib"
+# What the tests, the benchmark and the other workflows need besides; ":i386"
+# ones come from the i386 architecture, which is added when missing.
+# libc6:i386 is what dpkg-shlibdeps reads the package's Depends from.
+TEST_PACKAGES="binutils python3 git libc6:i386 libbenchmark-dev:i386
     valgrind libc6-dbg:i386 tmux qemu-user clang libclang-rt-14-dev
-    git mandoc groff-base lintian"
+    mandoc groff-base man-db lintian dpkg-dev debootstrap"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
@@ -18,37 +21,44 @@ as_root() {
 
 install_missing() {
     missing=""
-    for package in $PACKAGES; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q "ok installed"; then
             missing="$missing $package"
         fi
     done
     [ -n "$missing" ] || return 0
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        as_root dpkg --add-architecture i386
-    fi
+    case "$missing" in
+    *:i386*)
+        if ! dpkg --print-foreign-architectures | grep -qx i386; then
+            as_root dpkg --add-architecture i386
+        fi
+        ;;
+    esac
     as_root apt-get update
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
-build() {
-    cmake --preset default
-    cmake --build --preset default
+install_for_tests() {
+    install_missing $BUILD_PACKAGES $TEST_PACKAGES
+    # Debian 11's and 13's C libraries, for the tests that run on them.
+    tests/fetch_c_libraries.sh build/c-libraries
 }
 
 case "${1:-}" in
 run)
-    install_missing
-    build
+    install_missing $BUILD_PACKAGES
+    cmake --preset default
+    cmake --build --preset default --target quadratic
     exec build/quadratic/quadratic
     ;;
 test)
-    install_missing
-    build
+    install_for_tests
+    cmake --preset default
+    cmake --build --preset default
     exec ctest --preset default
     ;;
 install)
-    install_missing
+    install_for_tests
     ;;
 *)
     echo "usage: ./dev.sh run | test | install" >&2

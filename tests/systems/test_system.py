@@ -1,0 +1,141 @@
+"""The Debian package on a real, minimal i386 Debian system, made with
+debootstrap: it installs, both programs run there, both manual pages show in
+English and Spanish with man(1), and a purge leaves no file of it behind.
+
+Run as root, as   SUITE=bullseye PACKAGE=x.deb WORK_DIR=dir test_system.py
+Each test builds the system afresh in WORK_DIR/SUITE (the downloaded
+packages are kept in WORK_DIR/cache-SUITE) and removes it afterwards."""
+
+import os
+import shutil
+import subprocess
+import unittest
+from pathlib import Path
+
+SUITE = os.environ["SUITE"]
+PACKAGE = Path(os.environ["PACKAGE"])
+WORK = Path(os.environ["WORK_DIR"])
+ROOT = WORK / SUITE
+KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
+PROMPTS = [b"Introduzca el primer coeficiente:  \n", b"Introduzca el segundo coeficiente:  \n",
+           b"Introduzca el tercer coeficiente:  \n"]
+# What a later look at the system must not count as left behind by the package.
+CHANGING = ("var/lib/dpkg/", "var/log/", "var/cache/", "tmp/")
+
+
+def archive():
+    """The Debian archive the system's apt uses."""
+    found = subprocess.run(["apt-get", "indextargets", "--format", "$(REPO_URI)",
+                            "Created-By: Packages", "Origin: Debian", "Label: Debian"],
+                           capture_output=True, text=True).stdout.split()
+    return found[0] if found else "http://deb.debian.org/debian/"
+
+
+def mounts_under(root):
+    """Mount points at or below root, from this process's mount table."""
+    prefix = str(root.resolve())
+    points = []
+    for line in Path("/proc/self/mountinfo").read_text().splitlines():
+        point = line.split()[4].replace("\\040", " ")
+        if point == prefix or point.startswith(prefix + "/"):
+            points.append(point)
+    return points
+
+
+def remove_system():
+    """Removes ROOT, but never through a mount: /proc or /dev of the host."""
+    for point in sorted(mounts_under(ROOT), reverse=True):
+        subprocess.run(["umount", "--lazy", point], check=False)
+    if mounts_under(ROOT):
+        raise AssertionError(f"still mounted under {ROOT}: {mounts_under(ROOT)}")
+    shutil.rmtree(ROOT, ignore_errors=True)
+
+
+def files_of_system():
+    """Every path in the system but those that change by themselves."""
+    paths = set()
+    for folder, directories, files in os.walk(ROOT):
+        for name in directories + files:
+            relative = os.path.relpath(os.path.join(folder, name), ROOT)
+            if not (relative + "/").startswith(CHANGING):
+                paths.add(relative)
+    return paths
+
+
+def inside(*argv, stdin=b"", **environment):
+    """Runs argv in the system with a small, fixed environment."""
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C", **environment}
+    return subprocess.run(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
+                           *argv], input=stdin, capture_output=True, timeout=120)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root, for debootstrap and chroot")
+class System(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        remove_system()
+        cache = WORK / f"cache-{SUITE}"
+        cache.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["debootstrap", "--arch=i386", "--variant=minbase", "--include=man-db",
+                        f"--keyring={KEYRING}", f"--cache-dir={cache}", SUITE, str(ROOT), archive()],
+                       check=True, stdout=subprocess.DEVNULL)
+        cls.before = files_of_system()
+        shutil.copy(PACKAGE, ROOT / "tmp" / PACKAGE.name)
+        cls.installed = inside("dpkg", "-i", f"/tmp/{PACKAGE.name}")
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_system()
+
+    def test_1_installs(self):
+        self.assertEqual(self.installed.returncode, 0, self.installed.stderr.decode())
+        status = inside("dpkg-query", "-W", "-f=${Status}", "hola-cuadratica")
+        self.assertEqual(status.stdout, b"install ok installed")
+
+    def test_2_programs_run(self):
+        result = inside("hello")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
+
+        result = inside("quadratic", stdin=b"1\n-3\n2\n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"".join(PROMPTS) + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
+                         + b"x toma el valor de 2.000000 y 1.000000")
+        self.assertIn(b"PAUSE", result.stderr)  # the shell's "not found"
+
+        result = inside("quadratic", stdin=b"1.5\n")
+        self.assertEqual((result.returncode, result.stdout), (1, PROMPTS[0]))
+        self.assertTrue(result.stderr.startswith(b"quadratic: el primer coeficiente "), result.stderr)
+
+    def test_3_manual_pages_in_both_languages(self):
+        pages = [
+            ("hello", [], "hello - greet in Spanish"),
+            ("quadratic", [], "a*x*x + b*x + c = 0"),
+            ("hello", ["-L", "es"], "hello - saluda en espa"),
+            ("quadratic", ["-L", "es"], "a*x*x + b*x + c = 0"),
+        ]
+        for page, language, expected in pages:
+            with self.subTest(page=page, language=language):
+                result = inside("man", *language, "-P", "cat", page, MANWIDTH="80")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                text = " ".join(result.stdout.decode("ascii", "replace").split())
+                self.assertIn(expected, text)
+                self.assertEqual("NOMBRE" in text, language == ["-L", "es"])
+
+    def test_4_purge_leaves_nothing(self):
+        packaged = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(PACKAGE)], check=True,
+                                  capture_output=True).stdout
+        listing = subprocess.run(["tar", "-t"], input=packaged, check=True,
+                                 capture_output=True).stdout.decode().split()
+        result = inside("dpkg", "--purge", "hola-cuadratica")
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        after = files_of_system()
+        self.assertEqual(after - self.before, set())
+        self.assertEqual(self.before - after, set())
+        for path in listing:
+            if not path.endswith("/"):
+                self.assertFalse((ROOT / path).exists(), path)
+        self.assertEqual(mounts_under(ROOT), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
