@@ -33,8 +33,9 @@ inline bool is_digit(int c)
 // then an optional sign and decimal digits.  Unlike "%d", the number must end
 // at white space or at the end of input and fit in 32 bits.  The character
 // that ends the number is put back, so a line of several numbers serves
-// several reads.  Stops at the first digit that makes the number too large,
-// so absurdly long input costs no more than its leading zeros.
+// several reads; so is the character that stops the reading on an error, as
+// "%d" leaves it unread.  Stops at the first digit that makes the number too
+// large, so absurdly long input costs no more than its leading zeros.
 // Source is one of the classes in input_source.hpp.
 template <class Source>
 ReadStatus read_coefficient(Source& in, std::int32_t& value)
@@ -52,8 +53,12 @@ ReadStatus read_coefficient(Source& in, std::int32_t& value)
         negative = c == '-';
         c = in.next();
     }
-    if (!is_digit(c))
-        return in.failed() ? ReadStatus::read_error : ReadStatus::not_a_number;
+    if (!is_digit(c)) {
+        if (c < 0)
+            return in.failed() ? ReadStatus::read_error : ReadStatus::not_a_number;
+        in.put_back();
+        return ReadStatus::not_a_number;
+    }
 
     // The magnitude is kept in 32 unsigned bits; it may reach 2^31 only for
     // a negative number.
@@ -61,18 +66,20 @@ ReadStatus read_coefficient(Source& in, std::int32_t& value)
     std::uint32_t magnitude = 0;
     for (; is_digit(c); c = in.next()) {
         const auto digit = static_cast<std::uint32_t>(c - '0');
-        if (magnitude > (limit - digit) / 10)
+        if (magnitude > (limit - digit) / 10) {
+            in.put_back();
             return ReadStatus::out_of_range;
+        }
         magnitude = magnitude * 10 + digit;
     }
 
     if (c < 0) {
         if (in.failed())
             return ReadStatus::read_error;
-    } else if (is_space(c)) {
-        in.put_back();
     } else {
-        return ReadStatus::trailing_garbage;
+        in.put_back();
+        if (!is_space(c))
+            return ReadStatus::trailing_garbage;
     }
 
     // Two's complement: the negation of 2^31 as an unsigned is 2^31 itself,

@@ -12,7 +12,14 @@
 // keeps getc, ungetc, ferror and stdin out of its imports and its start-up.
 class FileDescriptorInput {
 public:
-    explicit FileDescriptorInput(int fd) : fd_(fd) {}
+    // before_read(context), if given, is called each time just before a
+    // read(2), which may wait: a dialogue flushes its prompt there.
+    using Hook = void (*)(void* context);
+
+    explicit FileDescriptorInput(int fd, Hook before_read = nullptr, void* context = nullptr)
+        : fd_(fd), before_read_(before_read), context_(context)
+    {
+    }
 
     int next()
     {
@@ -25,10 +32,18 @@ public:
 
     bool failed() const { return failed_; }
 
+    // Moves the file's offset back over the bytes read ahead but not taken,
+    // so that the next reader of a seekable file starts at the first byte
+    // not taken.  A pipe or a terminal cannot take bytes back: then nothing
+    // changes.
+    void give_back_unread();
+
 private:
     bool refill();
 
     int fd_;
+    Hook before_read_;
+    void* context_;
     bool failed_ = false;
     bool ended_ = false;
     std::size_t begin_ = 0;

@@ -26,7 +26,18 @@ struct OutputStatus {
             error = errno;
         }
     }
+
+    // Standard output is the only stream written to, so flushing every
+    // stream flushes just that one.
+    void flush() { note(std::fflush(nullptr) == 0); }
 };
+
+// Before the program waits for input, whatever standard output is (a pipe
+// into tee, a file), the prompt that asks for it is out.
+void flush_before_read(void* output)
+{
+    static_cast<OutputStatus*>(output)->flush();
+}
 
 // Prompts for one coefficient and reads it; says what is wrong with it if it
 // cannot be taken.
@@ -37,6 +48,8 @@ bool ask(const char* prompt, const char* ordinal, std::int32_t& coefficient,
     const ReadStatus status = read_coefficient(input, coefficient);
     if (status == ReadStatus::ok)
         return true;
+    // What has been written comes first in a pipe or file shared with stderr.
+    output.flush();
     dprintf(STDERR_FILENO, "quadratic: el %s coeficiente %s\n", ordinal, describe(status));
     return false;
 }
@@ -45,8 +58,8 @@ bool ask(const char* prompt, const char* ordinal, std::int32_t& coefficient,
 
 int main()
 {
-    FileDescriptorInput input(STDIN_FILENO);
     OutputStatus output;
+    FileDescriptorInput input(STDIN_FILENO, flush_before_read, &output);
     Coefficients q{};
     const bool have_equation =
         ask("Introduzca el primer coeficiente:  ", "primer", q.a, input, output) &&
@@ -60,10 +73,11 @@ int main()
                                 static_cast<double>(roots.second)) >= 0);
     }
 
+    // A seekable standard input is left just past the last byte taken, for
+    // the pause and whatever reads it next.
+    input.give_back_unread();
     // The result must be on the screen before the pause waits for a key.
-    // Standard output is the only stream written to, so flushing every
-    // stream flushes just that one.
-    output.note(std::fflush(nullptr) == 0);
+    output.flush();
 
     std::system("PAUSE");
 

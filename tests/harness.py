@@ -62,8 +62,9 @@ class PauseFolder:
         self._dir.cleanup()
 
 
-def run(argv, stdin=b"", stdout=subprocess.PIPE, pause=None, timeout=20, shell_wrap=None):
-    """Runs argv once with stdin (bytes) as its standard input."""
+def run(argv, stdin=b"", stdout=subprocess.PIPE, pause=None, timeout=20, shell_wrap=None,
+        stderr=subprocess.PIPE, preexec_fn=None):
+    """Runs argv once with stdin (bytes, or a file) as its standard input."""
     own = pause is None
     pause = pause or PauseFolder()
     try:
@@ -73,17 +74,19 @@ def run(argv, stdin=b"", stdout=subprocess.PIPE, pause=None, timeout=20, shell_w
         if shell_wrap:
             # e.g. '"$@" >&-' to start the program with a descriptor closed
             command = ["sh", "-c", shell_wrap, "sh", *command]
+        feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
         completed = subprocess.run(
             command,
-            input=stdin,
+            **feed,
             stdout=stdout,
-            stderr=subprocess.PIPE,
+            stderr=stderr,
             env=pause.environment(log_path),
             timeout=timeout,
+            preexec_fn=preexec_fn,
         )
         pauses = len(log_path.read_text().splitlines())
         log_path.unlink()
-        return Run(completed.returncode, completed.stdout or b"", completed.stderr, pauses)
+        return Run(completed.returncode, completed.stdout or b"", completed.stderr or b"", pauses)
     finally:
         if own:
             pause.close()

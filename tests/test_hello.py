@@ -1,5 +1,10 @@
 """hello through the real program."""
 
+import os
+import resource
+import shutil
+import signal
+import subprocess
 import tempfile
 import unittest
 
@@ -29,6 +34,45 @@ class Greeting(unittest.TestCase):
             result = run(HELLO, stdout=full)
         self.assertEqual(result.status, 1)
         self.assertTrue(result.stderr.startswith(b"hello: "), result.stderr)
+
+    @unittest.skipUnless(os.environ.get("SHORT_FIRST_WRITE"), "no preload in this build")
+    def test_the_rest_of_a_short_write_is_written(self):
+        env = {**os.environ, "LD_PRELOAD": os.environ["SHORT_FIRST_WRITE"]}
+        result = subprocess.run(HELLO, env=env, capture_output=True)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
+
+    def test_short_write_then_failure(self):
+        """A write(2) that takes only "Hola M", and the next one fails."""
+        for limit in ("file size limit", "nearly full file system"):
+            with self.subTest(limit=limit):
+                if limit == "file size limit":
+                    result, written = self.short_write_by_file_size_limit()
+                else:
+                    result, written = self.short_write_on_a_nearly_full_tmpfs()
+                self.assertEqual(written, b"Hola M")
+                self.assertEqual(result.status, 1)
+                self.assertEqual(result.stderr,
+                                 b"hello: no se ha podido escribir en la salida estandar\n")
+
+    def short_write_by_file_size_limit(self):
+        def limit_to_six_bytes():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # EFBIG instead of the signal
+            resource.setrlimit(resource.RLIMIT_FSIZE, (6, 6))
+
+        with tempfile.NamedTemporaryFile() as file:
+            result = run(HELLO, stdout=file, preexec_fn=limit_to_six_bytes)
+            return result, open(file.name, "rb").read()
+
+    def short_write_on_a_nearly_full_tmpfs(self):
+        # One 4 KiB page of tmpfs, in a mount namespace of the test's own,
+        # holding a file 6 bytes short of it: hello >> file.
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root and unshare for a tmpfs of its own")
+        with tempfile.TemporaryDirectory() as folder:
+            script = ('mount -t tmpfs -o size=4k tmpfs "$2" && head -c 4090 /dev/zero > "$2/f" && '
+                      '{ "$1" >> "$2/f"; status=$?; tail -c +4091 "$2/f"; exit $status; }')
+            result = run(["unshare", "--mount", "sh", "-c", script, "sh", HELLO[0], folder])
+            return result, result.stdout
 
     def test_closed_standard_output(self):
         result = run(HELLO, shell_wrap='exec "$@" >&-')

@@ -1,9 +1,12 @@
 """Both programs with standard streams closed or going away."""
 
 import os
+import select
+import subprocess
+import tempfile
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, program, run
+from harness import PAUSE_MARK, PROMPTS, PauseFolder, program, run
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -31,6 +34,68 @@ class ClosedPipe(unittest.TestCase):
         result = run(QUADRATIC, b"1 -3 2", shell_wrap='"$@" | head -c 10')
         self.assertEqual(result.stdout, PROMPTS[0][:10])
         self.assertNotIn(b"quadratic:", result.stderr)
+
+
+class Dialogue(unittest.TestCase):
+    """How the dialogue meets pipes and files."""
+
+    def test_one_pipe_for_stdout_and_stderr_keeps_the_order(self):
+        result = run(QUADRATIC, b"1 x\n", stderr=subprocess.STDOUT)
+        self.assertEqual(result.stdout, PROMPTS[0] + PROMPTS[1]
+                         + b"quadratic: el segundo coeficiente no es un numero entero\n" + PAUSE_MARK)
+
+    def test_each_prompt_is_out_before_its_answer_is_read(self):
+        pause = PauseFolder()
+        try:
+            process = subprocess.Popen(QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL,
+                                       env=pause.environment(pause.path / "log"))
+            seen = b""
+            for prompt, answer in zip(PROMPTS, [b"1\n", b"-3\n", b"2\n"]):
+                # quadratic waits on its empty standard input meanwhile.
+                while len(seen) < len(prompt):
+                    ready, _, _ = select.select([process.stdout], [], [], 10)
+                    self.assertTrue(ready, f"no prompt while quadratic waits; got {seen!r}")
+                    seen += os.read(process.stdout.fileno(), len(prompt) - len(seen))
+                self.assertEqual(seen, prompt)
+                seen = b""
+                process.stdin.write(answer)
+                process.stdin.flush()
+            process.stdin.close()
+            rest = process.stdout.read()
+            self.assertEqual(process.wait(timeout=10), 0)
+        finally:
+            pause.close()
+        self.assertEqual(rest, b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
+                         b"x toma el valor de 2.000000 y 1.000000" + PAUSE_MARK)
+
+
+class SeekableInput(unittest.TestCase):
+    """A file as standard input is left just past the last byte taken."""
+
+    @staticmethod
+    def on_file(text, commands):
+        with tempfile.TemporaryFile() as file:
+            file.write(text)
+            file.seek(0)
+            return run(QUADRATIC, file, shell_wrap=commands)
+
+    def test_two_runs_on_one_file_solve_both_equations(self):
+        result = self.on_file(b"1 -3 2\n1 2 1\n", '{ "$1"; "$1"; }')
+        self.assertEqual([run.rsplit(b"\n", 1)[-1] for run in result.stdout.split(PAUSE_MARK)],
+                         [b"x toma el valor de 2.000000 y 1.000000",
+                          b"x toma el valor de -1.000000 y -1.000000", b""])
+        self.assertEqual(result.status, 0)
+
+    def test_the_next_reader_gets_the_rest_from_where_the_reading_stopped(self):
+        # file, what cat reads after quadratic
+        for text, rest in [(b"1 -3 2\nsiguiente\n", b"\nsiguiente\n"),  # the third number's end
+                           (b"1 2 x resto\n", b"x resto\n"),  # no number
+                           (b"5 6.5 7\n", b".5 7\n"),  # characters after the digits
+                           (b" 1 -", b"")]:  # the end of input
+            with self.subTest(text=text):
+                result = self.on_file(text, '{ "$1"; cat; }')
+                self.assertEqual(result.stdout.split(PAUSE_MARK)[1], rest)
 
 
 class ClosedInput(unittest.TestCase):
