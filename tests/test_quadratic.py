@@ -1,6 +1,11 @@
 """quadratic through the real program: bytes, statuses and the pause."""
 
+import os
+import resource
+import shutil
+import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -33,7 +38,7 @@ class WholeRun(unittest.TestCase):
         self.assertIn(b"\nLa ecuacion que tenemos es: -5*x*x + -7*x + -9 = 0\n", result.stdout)
 
     def test_extreme_coefficients_and_signs_are_read(self):
-        result = solve("-2147483648\r\n+2147483647\t-0\n")
+        result = solve("\f-2147483648\r\n+2147483647\v\t-0\n")
         self.assertIn(b"es: -2147483648*x*x + 2147483647*x + 0 = 0\n", result.stdout)
         self.assertEqual(result.status, 0)
 
@@ -67,6 +72,43 @@ class WholeRun(unittest.TestCase):
             self.assertEqual(run(QUADRATIC, b"1 2 1", pause=pause).status, 0)
         finally:
             pause.close()
+
+
+class Signals(unittest.TestCase):
+    def test_ctrl_c_and_ctrl_backslash_at_the_pause_end_only_the_pause(self):
+        # As the terminal does, the signal goes to the whole process group.
+        for signal_name in ("INT", "QUIT"):
+            with self.subTest(signal=signal_name):
+                pause = PauseFolder()
+                try:
+                    (pause.path / "PAUSE").write_text(f"#!/bin/sh\nkill -{signal_name} 0\nsleep 5\n")
+                    process = subprocess.Popen(
+                        QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, start_new_session=True,
+                        env=pause.environment(pause.path / "log"))
+                    out, _ = process.communicate(b"1 -3 2", timeout=10)
+                finally:
+                    pause.close()
+                self.assertEqual(process.returncode, 0)
+                self.assertTrue(out.endswith(b"x toma el valor de 2.000000 y 1.000000"), out)
+
+    def test_killed_before_the_pause_does_not_run_it(self):
+        def file_size_limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (10, 10))
+
+        with tempfile.TemporaryFile() as file:
+            result = run(QUADRATIC, b"1 -3 2", stdout=file, preexec_fn=file_size_limit)
+        self.assertEqual((result.status, result.pauses), (-signal.SIGXFSZ, 0))
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare")
+    def test_a_shell_that_cannot_start_changes_nothing(self):
+        # An empty file over /bin/sh, in a mount namespace of the test's own.
+        with tempfile.NamedTemporaryFile() as empty:
+            result = run(["unshare", "--mount", "sh", "-c",
+                          'mount --bind "$1" /bin/sh && shift && exec "$@"', "sh", empty.name,
+                          *QUADRATIC], b"1 -3 2")
+        self.assertEqual((result.status, result.stderr, result.pauses), (0, b"", 0))
+        self.assertTrue(result.stdout.endswith(b"x toma el valor de 2.000000 y 1.000000"))
 
 
 class Roots(unittest.TestCase):

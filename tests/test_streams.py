@@ -28,6 +28,8 @@ class ClosedPipe(unittest.TestCase):
                     finally:
                         os.close(write_end)
                     self.assertEqual(result.status, 1 if ignore else -13)
+                    if name == "quadratic":  # killed before the pause
+                        self.assertEqual(result.pauses, 1 if ignore else 0)
                     self.assertEqual(result.stderr, b"")
 
     def test_quadratic_into_head(self):
@@ -85,6 +87,11 @@ class SeekableInput(unittest.TestCase):
         self.assertEqual([run.rsplit(b"\n", 1)[-1] for run in result.stdout.split(PAUSE_MARK)],
                          [b"x toma el valor de 2.000000 y 1.000000",
                           b"x toma el valor de -1.000000 y -1.000000", b""])
+        self.assertEqual(result.status, 0)
+
+    def test_a_pipe_cannot_take_back_what_was_read_ahead(self):
+        result = run(QUADRATIC, b"1 -3 2\nsiguiente\n", shell_wrap='"$1"; cat')
+        self.assertEqual(result.stdout.split(PAUSE_MARK)[1], b"")
         self.assertEqual(result.status, 0)
 
     def test_the_next_reader_gets_the_rest_from_where_the_reading_stopped(self):
