@@ -17,9 +17,7 @@ for suite in $suites; do
 done
 [ -n "$missing" ] || exit 0
 
-archive=$(apt-get indextargets --format '$(REPO_URI)' \
-    'Created-By: Packages' 'Origin: Debian' 'Label: Debian' 2>/dev/null | head -n 1)
-archive=${archive:-http://deb.debian.org/debian/}
+archive=$("$(dirname "$0")/debian_archive.sh")
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 mkdir -p "$dest"

@@ -9,26 +9,27 @@ packages are kept in WORK_DIR/cache-SUITE) and removes it afterwards."""
 import os
 import shutil
 import subprocess
+import sys
 import unittest
 from pathlib import Path
+
+TESTS = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(TESTS))
+from harness import PROMPTS  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
 WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / SUITE
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
-PROMPTS = [b"Introduzca el primer coeficiente:  \n", b"Introduzca el segundo coeficiente:  \n",
-           b"Introduzca el tercer coeficiente:  \n"]
 # What a later look at the system must not count as left behind by the package.
 CHANGING = ("var/lib/dpkg/", "var/log/", "var/cache/", "tmp/")
 
 
 def archive():
     """The Debian archive the system's apt uses."""
-    found = subprocess.run(["apt-get", "indextargets", "--format", "$(REPO_URI)",
-                            "Created-By: Packages", "Origin: Debian", "Label: Debian"],
-                           capture_output=True, text=True).stdout.split()
-    return found[0] if found else "http://deb.debian.org/debian/"
+    return subprocess.run([TESTS / "debian_archive.sh"], check=True, capture_output=True,
+                          text=True).stdout.strip()
 
 
 def mounts_under(root):
