@@ -43,12 +43,11 @@ class Greeting(unittest.TestCase):
 
     def test_short_write_then_failure(self):
         """A write(2) that takes only "Hola M", and the next one fails."""
-        for limit in ("file size limit", "nearly full file system"):
+        for limit, short_write in [("file size limit", self.short_write_by_file_size_limit),
+                                   ("nearly full file system",
+                                    self.short_write_on_a_nearly_full_tmpfs)]:
             with self.subTest(limit=limit):
-                if limit == "file size limit":
-                    result, written = self.short_write_by_file_size_limit()
-                else:
-                    result, written = self.short_write_on_a_nearly_full_tmpfs()
+                result, written = short_write()
                 self.assertEqual(written, b"Hola M")
                 self.assertEqual(result.status, 1)
                 self.assertEqual(result.stderr,

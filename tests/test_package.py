@@ -31,6 +31,12 @@ def build_package(folder, umask):
     return package
 
 
+def contents(package):
+    """dpkg-deb's listing of the package's files, a line each."""
+    return subprocess.run(["dpkg-deb", "--contents", str(package)], check=True,
+                          capture_output=True, text=True).stdout.splitlines()
+
+
 def ar_members(package):
     """(name, mode) of each member of an ar archive."""
     data = package.read_bytes()
@@ -62,18 +68,14 @@ class Package(unittest.TestCase):
         self.assertEqual(ar_members(self.second), [("debian-binary", "100644"),
                                                   ("control.tar.gz", "100644"),
                                                   ("data.tar.xz", "100644")])
-        listing = subprocess.run(["dpkg-deb", "--contents", str(self.second)], check=True,
-                                 capture_output=True, text=True).stdout
-        modes = {line.split()[-1]: line.split()[0] for line in listing.splitlines()}
+        modes = {line.split()[-1]: line.split()[0] for line in contents(self.second)}
         for path, mode in modes.items():
             expected = ("drwxr-xr-x" if path.endswith("/") else
                         "-rwxr-xr-x" if path.startswith("./usr/bin/") else "-rw-r--r--")
             self.assertEqual(mode, expected, path)
 
     def test_contents_and_relations(self):
-        listing = subprocess.run(["dpkg-deb", "--contents", str(self.first)], check=True,
-                                 capture_output=True, text=True).stdout
-        files = {line.split()[-1] for line in listing.splitlines() if not line.startswith("d")}
+        files = {line.split()[-1] for line in contents(self.first) if not line.startswith("d")}
         self.assertEqual(files, EXPECTED_FILES)
         field = lambda name: subprocess.run(["dpkg-deb", "--field", str(self.first), name], check=True,
                                             capture_output=True, text=True).stdout.strip()

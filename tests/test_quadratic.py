@@ -82,15 +82,13 @@ class Signals(unittest.TestCase):
                 pause = PauseFolder()
                 try:
                     (pause.path / "PAUSE").write_text(f"#!/bin/sh\nkill -{signal_name} 0\nsleep 5\n")
-                    process = subprocess.Popen(
-                        QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                        stderr=subprocess.PIPE, start_new_session=True,
-                        env=pause.environment(pause.path / "log"))
-                    out, _ = process.communicate(b"1 -3 2", timeout=10)
+                    # A process group of its own, for the signal not to reach the test.
+                    result = run(QUADRATIC, b"1 -3 2", pause=pause, preexec_fn=os.setsid)
                 finally:
                     pause.close()
-                self.assertEqual(process.returncode, 0)
-                self.assertTrue(out.endswith(b"x toma el valor de 2.000000 y 1.000000"), out)
+                self.assertEqual(result.status, 0)
+                self.assertTrue(result.stdout.endswith(b"x toma el valor de 2.000000 y 1.000000"),
+                                result.stdout)
 
     def test_killed_before_the_pause_does_not_run_it(self):
         def file_size_limit():
