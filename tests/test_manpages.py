@@ -30,7 +30,7 @@ class ManualPages(unittest.TestCase):
                     self.assertIn(formula, text)
 
     def test_no_warnings(self):
-        linters = [["groff", "-ww", "-z", "-man"], ["mandoc", "-T", "lint", "-W", "warning"]]
+        linters = [["groff", "-ww", "-z", "-man"], ["mandoc", "-T", "lint", "-W", "style"]]
         for linter in linters:
             if not shutil.which(linter[0]):
                 self.skipTest(f"{linter[0]} is not installed")

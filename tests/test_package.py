@@ -1,9 +1,12 @@
-"""The Debian package: built twice from two clones in different folders and
-under different umasks, the same bytes and the standard modes; lintian finds
-no error and no warning; the files and relations are the ones meant.  What is
-packaged is the last commit of the repository."""
+"""The Debian package: built twice from two clones in different folders, on
+different filesystems (the build folder's disk and a tmpfs) and under
+different umasks, the same bytes and the standard modes; Installed-Size as
+dpkg-gencontrol computes it; lintian finds no error and no warning; the files
+and relations are the ones meant.  What is packaged is the last commit of the
+repository."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -11,6 +14,7 @@ import unittest
 from pathlib import Path
 
 SOURCE = Path(os.environ["SOURCE_DIR"])
+BINARY = Path(os.environ["BINARY_DIR"])
 EXPECTED_FILES = {
     "./usr/bin/hello", "./usr/bin/quadratic",
     "./usr/share/man/man1/hello.1.gz", "./usr/share/man/man1/quadratic.1.gz",
@@ -20,15 +24,46 @@ EXPECTED_FILES = {
 }
 
 
-def build_package(folder, umask):
-    """Clones and packages under umask, which the clone and the build inherit."""
+def filesystem(path):
+    return subprocess.run(["stat", "-f", "-c", "%T", str(path)], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def build_package(folder, umask, on_tmpfs=False):
+    """Clones and packages under umask, which the clone and the build inherit;
+    on_tmpfs: in a tmpfs mounted on folder, in a mount namespace of its own.
+    The package is copied out to folder's parent."""
     env = {key: value for key, value in os.environ.items() if key != "SOURCE_DATE_EPOCH"}
-    for command, cwd in [(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(folder)], None),
-                         (["cmake", "--workflow", "--preset", "package"], folder)]:
-        subprocess.run(command, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
-                       preexec_fn=lambda: os.umask(umask))
-    (package,) = (folder / "build-package").glob("*.deb")
+    folder.mkdir()
+    script = ('cd "$1" && git clone --quiet --no-local "$2" . && '
+              'cmake --workflow --preset package >/dev/null && cp build-package/*.deb "$3"/')
+    if on_tmpfs:
+        script = 'mount -t tmpfs -o mode=0755 consola "$1" && ' + script
+        command = ["unshare", "--mount", "--propagation", "private", "sh", "-c", script]
+    else:
+        command = ["sh", "-c", script]
+    out = folder.parent / (folder.name + "-package")
+    out.mkdir()
+    subprocess.run(command + ["sh", str(folder), str(SOURCE), str(out)], env=env, check=True,
+                   preexec_fn=lambda: os.umask(umask))
+    (package,) = out.glob("*.deb")
     return package
+
+
+def installed_size_by_dpkg(package, scratch):
+    """What dpkg-gencontrol makes Installed-Size of the package's files."""
+    tree, source = scratch / "tree", scratch / "source"
+    tree.mkdir(parents=True)
+    subprocess.run(["dpkg-deb", "-x", str(package), str(tree)], check=True)
+    (source / "debian").mkdir(parents=True)
+    (source / "debian/control").write_text(
+        "Source: x\nMaintainer: x <x@x.invalid>\n\n"
+        "Package: hola-cuadratica\nArchitecture: any\nDescription: x\n x\n")
+    (source / "debian/changelog").write_text(
+        "x (1.0.0) unstable; urgency=low\n\n  * x\n\n -- x <x@x.invalid>  Thu, 01 Jan 1970 00:00:00 +0000\n")
+    control = subprocess.run(["dpkg-gencontrol", "-phola-cuadratica", f"-P{tree}", "-O"], cwd=source,
+                             check=True, capture_output=True, text=True).stdout
+    return re.search(r"^Installed-Size: (\d+)$", control, re.M).group(1)
 
 
 def contents(package):
@@ -53,16 +88,29 @@ def ar_members(package):
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = Path(tempfile.mkdtemp(prefix="package-"))
+        cls.scratch = Path(tempfile.mkdtemp(prefix="package-", dir=BINARY))
         cls.first = build_package(cls.scratch / "a", 0o022)
-        cls.second = build_package(cls.scratch / "a-second-and-longer-folder", 0o002)
+        if os.geteuid() == 0:
+            cls.second = build_package(cls.scratch / "a-second-and-longer-folder", 0o002, on_tmpfs=True)
+        else:
+            # Without root, no mount of our own: /dev/shm is a tmpfs on Debian.
+            shm = Path(tempfile.mkdtemp(prefix="package-", dir="/dev/shm"))
+            cls.addClassCleanup(shutil.rmtree, shm, ignore_errors=True)
+            cls.second = build_package(shm / "a-second-and-longer-folder", 0o002)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
-    def test_reproducible(self):
+    def test_reproducible_across_folders_filesystems_and_umasks(self):
+        # The build folder's disk must not be a tmpfs too, or this shows nothing.
+        self.assertNotEqual(filesystem(self.scratch), "tmpfs")
         self.assertEqual(self.first.read_bytes(), self.second.read_bytes())
+
+    def test_installed_size_as_dpkg_computes_it(self):
+        field = subprocess.run(["dpkg-deb", "--field", str(self.first), "Installed-Size"], check=True,
+                               capture_output=True, text=True).stdout.strip()
+        self.assertEqual(field, installed_size_by_dpkg(self.first, self.scratch / "dpkg"))
 
     def test_standard_modes_under_a_group_writable_umask(self):
         self.assertEqual(ar_members(self.second), [("debian-binary", "100644"),
