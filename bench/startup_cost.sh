@@ -1,33 +1,49 @@
 #!/bin/sh
 # Start-up cost of hello and quadratic against an empty main built the same
-# way, in instructions counted by valgrind's callgrind: the same count for the
-# same binary, input and environment, whatever else the machine is doing.
-# Every count covers the whole process, from the dynamic loader to exit; the
-# shell that quadratic starts for PAUSE is not counted.
+# way, in instructions from exec to exit.  Counted on the processor itself by
+# single-stepping (build/bench/count_instructions), which is what the goals
+# hold, and beside that by valgrind's callgrind, whose processor is another
+# (it runs its own preload library and the CPU set-up of the processor it
+# reports, about 27,000 instructions a normal run never executes).  Both
+# give the same count for the same binary, input and environment on every
+# run.  The shell that quadratic starts for PAUSE is not counted.
 #   bench/startup_cost.sh [build folder, default build]
+# The programs are FOLDER/bench/empty_main, FOLDER/hello/hello and
+# FOLDER/quadratic/quadratic; COUNTER, if set, names the counter.
 set -eu
 build=${1:-build}
+counter=${COUNTER:-$build/bench/count_instructions}
 
 # A fixed, small environment: the loader's start-up work depends on it.
-count() {
-    env -i PATH=/usr/bin:/bin valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-        sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+native() {
+    env -i PATH=/usr/bin:/bin "$counter" "$@" 2>&1 >/dev/null | sed -n 's/^instructions: \([0-9]*\)$/\1/p'
+}
+callgrind() {
+    if command -v valgrind >/dev/null; then
+        env -i PATH=/usr/bin:/bin valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+    else
+        echo 0
+    fi
+}
+both() { # program [input]
+    input=${2:-}
+    printf '%s %s' "$(printf "$input" | native "$1")" "$(printf "$input" | callgrind "$1")"
 }
 
-empty=$(count "$build/bench/empty_main" </dev/null)
-hello=$(count "$build/hello/hello" </dev/null)
-quadratic=$(printf '1\n-3\n2\n' | count "$build/quadratic/quadratic")
+set -- $(both "$build/bench/empty_main") $(both "$build/hello/hello") \
+    $(both "$build/quadratic/quadratic" '1\n-3\n2\n')
 
-report() { # name instructions goal
-    awk -v name="$1" -v n="$2" -v base="$empty" -v goal="$3" 'BEGIN {
-        ratio = n / base
-        printf "%-10s %8d instructions  %.3fx empty main  (goal <= %.2fx: %s)\n",
-               name, n, ratio, goal, ratio <= goal ? "met" : "MISSED"
-        exit ratio <= goal ? 0 : 1 }'
-}
-
-printf '%-10s %8d instructions\n' "empty main" "$empty"
-status=0
-report hello "$hello" 1.03 || status=1
-report quadratic "$quadratic" 1.15 || status=1
-exit $status
+awk -v e="$1" -v ec="$2" -v h="$3" -v hc="$4" -v q="$5" -v qc="$6" 'BEGIN {
+    printf "%-10s %9s %8s %7s  %11s %8s\n", "", "native", "ratio", "goal", "callgrind", "ratio"
+    printf "%-10s %9d %8.3f %7s  %11d %8.3f\n", "empty main", e, 1, "", ec, 1
+    status = 0
+    status += row("hello", h, hc, 1.02)
+    status += row("quadratic", q, qc, 1.12)
+    exit status > 0 }
+function row(name, n, c, goal,   ratio, met) {
+    ratio = n / e
+    met = ratio <= goal
+    printf "%-10s %9d %8.3f %7s  %11d %8.3f\n", name, n, ratio, (met ? "<= " : "MISSED ") goal "", c,
+           (ec > 0 ? c / ec : 0)
+    return met ? 0 : 1 }'

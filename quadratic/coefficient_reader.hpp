@@ -1,6 +1,9 @@
 #pragma once
 
+#include "white_space.hpp"
+
 #include <cstdint>
+#include <string_view>
 
 // How reading one coefficient ended.
 enum class ReadStatus {
@@ -13,14 +16,9 @@ enum class ReadStatus {
 };
 
 // What went wrong, in Spanish, to follow "el primer coeficiente" and the like.
-const char* describe(ReadStatus status);
+std::string_view describe(ReadStatus status);
 
 namespace coefficient_reader_detail {
-
-inline bool is_space(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 inline bool is_digit(int c)
 {
@@ -42,9 +40,7 @@ ReadStatus read_coefficient(Source& in, std::int32_t& value)
 {
     using namespace coefficient_reader_detail;
 
-    int c = in.next();
-    while (is_space(c))
-        c = in.next();
+    int c = in.next_after_white_space();
     if (c < 0)
         return in.failed() ? ReadStatus::read_error : ReadStatus::end_of_input;
 

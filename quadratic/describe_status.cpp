@@ -1,6 +1,6 @@
 #include "coefficient_reader.hpp"
 
-const char* describe(ReadStatus status)
+std::string_view describe(ReadStatus status)
 {
     switch (status) {
     case ReadStatus::ok:

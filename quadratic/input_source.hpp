@@ -1,7 +1,10 @@
 #pragma once
 
+#include "white_space.hpp"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Where the coefficient reader takes its characters from.  Each source hands
 // out one byte at a time (or -1 at the end of input), can take back the byte
@@ -28,6 +31,31 @@ public:
         return buffer_[begin_++];
     }
 
+    // The next byte that is not white space (or -1 at the end of input),
+    // passing over the white space before it.  The scan runs over the
+    // buffer with a position of its own, where next() would keep its
+    // position in the object for every byte, and takes runs of blanks, the
+    // usual padding, eight at a time.
+    int next_after_white_space()
+    {
+        for (;;) {
+            const unsigned char* position = buffer_ + begin_;
+            const unsigned char* const end = buffer_ + end_;
+            constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+            while (end - position >= 8 && load_eight(position) == eight_blanks)
+                position += 8;
+            while (position != end && is_space(*position))
+                ++position;
+            begin_ = static_cast<std::size_t>(position - buffer_);
+            if (position != end) {
+                ++begin_;
+                return *position;
+            }
+            if (!refill())
+                return -1;
+        }
+    }
+
     void put_back() { --begin_; }
 
     bool failed() const { return failed_; }
@@ -40,6 +68,13 @@ public:
 
 private:
     bool refill();
+
+    static std::uint64_t load_eight(const unsigned char* bytes)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
 
     int fd_;
     Hook before_read_;
@@ -60,6 +95,14 @@ public:
     }
 
     int next() { return position_ < size_ ? data_[position_++] : -1; }
+
+    int next_after_white_space()
+    {
+        while (position_ < size_ && is_space(data_[position_]))
+            ++position_;
+        return next();
+    }
+
     void put_back() { --position_; }
     bool failed() const { return false; }
     std::size_t position() const { return position_; }

@@ -1,6 +1,7 @@
 """Both programs with standard streams closed or going away."""
 
 import os
+import resource
 import select
 import subprocess
 import tempfile
@@ -103,6 +104,63 @@ class SeekableInput(unittest.TestCase):
             with self.subTest(text=text):
                 result = self.on_file(text, '{ "$1"; cat; }')
                 self.assertEqual(result.stdout.split(PAUSE_MARK)[1], rest)
+
+
+    def test_given_back_before_a_write_that_kills(self):
+        # The message kills quadratic: standard error is a pipe with no
+        # reader, or the file of standard output is at the size limit
+        # once the first prompt is in it.  Either way the rest of the file
+        # is still there for the next reader.
+        def closed_pipe():
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            return {"stderr": write_end, "stdout": subprocess.DEVNULL}, -13, lambda: os.close(write_end)
+
+        def full_file():
+            output = tempfile.TemporaryFile()
+            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (len(PROMPTS[0]),) * 2)
+            return {"stdout": output, "preexec_fn": limit}, -25, output.close
+
+        for name, streams in [("stderr pipe without a reader", closed_pipe),
+                              ("file size limit", full_file)]:
+            with self.subTest(name), tempfile.TemporaryFile() as file:
+                file.write(b"1 2 x\nREST\n")
+                file.seek(0)
+                arguments, killed_by, close = streams()
+                try:
+                    result = run(QUADRATIC, file, **arguments)
+                finally:
+                    close()
+                self.assertEqual((result.status, result.pauses), (killed_by, 0))
+                # The open file is shared: its offset is where the next reader starts.
+                self.assertEqual(os.lseek(file.fileno(), 0, os.SEEK_CUR), 4)
+
+
+class UnusualStandardError(unittest.TestCase):
+    """/dev/kmsg takes a write but refuses lseek with EINVAL, where a pipe
+    says ESPIPE: a message must not depend on either."""
+
+    @unittest.skipUnless(os.geteuid() == 0 and os.path.exists("/dev/kmsg"), "needs root and /dev/kmsg")
+    def test_messages_reach_the_kernel_log(self):
+        for stdin, stdout, message in [
+                (b"x\n", os.devnull, b"quadratic: el primer coeficiente no es un numero entero"),
+                (b"1 -3 2\n", "/dev/full", b"quadratic: no se ha podido escribir en la salida estandar")]:
+            with self.subTest(message=message):
+                log = os.open("/dev/kmsg", os.O_RDONLY | os.O_NONBLOCK)
+                try:
+                    os.lseek(log, 0, os.SEEK_END)
+                    with open("/dev/kmsg", "wb") as kmsg, open(stdout, "wb") as out:
+                        result = run(QUADRATIC, stdin, stdout=out, stderr=kmsg)
+                    self.assertEqual(result.status, 1)
+                    records = []
+                    while True:
+                        try:
+                            records.append(os.read(log, 8192))
+                        except BlockingIOError:
+                            break
+                finally:
+                    os.close(log)
+                self.assertIn(message, [record.split(b";", 1)[1].rstrip(b"\n") for record in records])
 
 
 class ClosedInput(unittest.TestCase):

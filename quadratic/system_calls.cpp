@@ -1,0 +1,79 @@
+#include "system_calls.hpp"
+
+#if defined(__i386__)
+
+namespace {
+
+// The i386 Linux system call numbers.
+constexpr long number_read = 3;
+constexpr long number_write = 4;
+constexpr long number_llseek = 140;
+
+long call3(long number, long first, long second, long third)
+{
+    long result;
+    __asm__ volatile("int $0x80"
+                     : "=a"(result)
+                     : "0"(number), "b"(first), "c"(second), "d"(third)
+                     : "memory");
+    return result;
+}
+
+} // namespace
+
+namespace system_call {
+
+long read(int fd, void* buffer, std::size_t size)
+{
+    return call3(number_read, fd, reinterpret_cast<long>(buffer), static_cast<long>(size));
+}
+
+long write(int fd, const void* buffer, std::size_t size)
+{
+    return call3(number_write, fd, reinterpret_cast<long>(buffer), static_cast<long>(size));
+}
+
+std::int64_t seek(int fd, std::int64_t offset, int whence)
+{
+    // _llseek(fd, offset_high, offset_low, &result, whence)
+    std::int64_t position = 0;
+    long result;
+    const auto high = static_cast<long>(static_cast<std::uint64_t>(offset) >> 32);
+    const auto low = static_cast<long>(static_cast<std::uint32_t>(offset));
+    __asm__ volatile("int $0x80"
+                     : "=a"(result)
+                     : "0"(number_llseek), "b"(fd), "c"(high), "d"(low), "S"(&position), "D"(whence)
+                     : "memory");
+    return result < 0 ? result : position;
+}
+
+} // namespace system_call
+
+#else
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace system_call {
+
+long read(int fd, void* buffer, std::size_t size)
+{
+    const ssize_t got = ::read(fd, buffer, size);
+    return got < 0 ? -errno : got;
+}
+
+long write(int fd, const void* buffer, std::size_t size)
+{
+    const ssize_t written = ::write(fd, buffer, size);
+    return written < 0 ? -errno : written;
+}
+
+std::int64_t seek(int fd, std::int64_t offset, int whence)
+{
+    const off_t position = ::lseek(fd, offset, whence);
+    return position < 0 ? -errno : position;
+}
+
+} // namespace system_call
+
+#endif
