@@ -23,10 +23,15 @@
 //    the loader runs .fini_array and _fini at exit, on every version.
 //
 //  - crtbeginS.o calls __cxa_finalize (GLIBC_2.1.3), weakly, to run the
-//    destructors registered by a shared object when it is unloaded.  An
-//    executable is never unloaded: exit() has already run every handler by
-//    the time crtbeginS gets there.  With --wrap=__cxa_finalize the call lands
-//    in an empty function and the import goes away.
+//    handlers registered with __cxa_atexit for this object when it is
+//    unloaded.  An executable is never unloaded, and exit() runs the
+//    handlers itself, newest first.  Only one registered while exit() is
+//    already under way in the loader's fini (a destructor function that
+//    first constructs a function-local static) is not run there: exit()
+//    finds it when the loader's fini returns and runs it then, after _fini
+//    rather than in its turn, but still once.  The programs register none.
+//    With --wrap=__cxa_finalize the call lands in an empty function and the
+//    import goes away.
 //
 // -z nodynamic-undefined-weak (set beside the --wrap options) keeps the
 // start files' other weak references, __gmon_start__ and the
@@ -59,10 +64,16 @@ static void run_constructors(int argc, char** argv, char** envp)
         (*entry)(argc, argv, envp);
 }
 
-__attribute__((visibility("hidden"))) int __wrap___libc_start_main(
+// In stack_guard.cpp.
+void set_stack_guard(char** envp);
+
+// Sets the stack protector's guard before any of the program's own code
+// runs (constructors included), and then starts it.
+__attribute__((visibility("hidden"), no_stack_protector)) int __wrap___libc_start_main(
     MainFunction main, int argc, char** argv, InitFunction init, VoidFunction fini,
     VoidFunction rtld_fini, void* stack_end)
 {
+    set_stack_guard(argv + argc + 1);
     return libc_start_main_2_0(main, argc, argv, init ? init : run_constructors, fini, rtld_fini,
                                stack_end);
 }

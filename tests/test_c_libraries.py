@@ -1,6 +1,6 @@
 """The programs on the C libraries of three Debian releases: each run goes
 through that release's own loader and libraries (LOADER --library-path DIR
-PROGRAM), fetched by tests/fetch_c_libraries.sh, beside the system's own."""
+PROGRAM), fetched by tests/fetch_c_libraries.sh whatever the system's own."""
 
 import os
 import re
@@ -17,10 +17,8 @@ WHOLE_RUN = (b"".join(PROMPTS) + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 
 
 
 def c_library(version):
-    """The loader and library folder of glibc version, fetched or the system's."""
-    if version == "2.36":
-        return Path("/lib/ld-linux.so.2"), Path("/lib/i386-linux-gnu")
-    root = FETCHED / {"2.31": "bullseye", "2.41": "trixie"}[version]
+    """The loader and library folder of glibc version, as fetched."""
+    root = FETCHED / {"2.31": "bullseye", "2.36": "bookworm", "2.41": "trixie"}[version]
     for lib in (root / "lib/i386-linux-gnu", root / "usr/lib/i386-linux-gnu"):
         if (lib / "ld-linux.so.2").exists() and (lib / "libc.so.6").exists():
             return lib / "ld-linux.so.2", lib
@@ -38,8 +36,8 @@ class OtherCLibraries(unittest.TestCase):
                 reported = subprocess.run([loader, "--library-path", lib, lib / "libc.so.6"],
                                           capture_output=True, text=True).stdout
                 self.assertRegex(reported, rf"release version {re.escape(version)}\b")
-                yield lambda name, *args, **kwargs: run(
-                    [str(loader), "--library-path", str(lib), program(name)], *args, **kwargs)
+                yield lambda name, *args, argv_tail=(), **kwargs: run(
+                    [str(loader), "--library-path", str(lib), program(name), *argv_tail], *args, **kwargs)
 
     def test_start_up_hooks_run_once_in_order(self):
         for run_on in self.each():
@@ -58,6 +56,19 @@ class OtherCLibraries(unittest.TestCase):
             result = run_on("quadratic", b"1.5")
             self.assertEqual((result.status, result.stdout), (1, PROMPTS[0] + PAUSE_MARK))
             self.assertTrue(result.stderr.startswith(b"quadratic: el primer coeficiente "))
+
+    def test_stack_protector(self):
+        # A fresh random guard on every run (its lowest byte 0), and an
+        # overrun caught: the message, and death by SIGABRT.
+        for run_on in self.each():
+            guards = {run_on("stack_smash").stdout for _ in range(2)}
+            self.assertEqual(len(guards), 2, guards)
+            for guard in guards:
+                self.assertRegex(guard, rb"^guard [0-9a-f]{6}00\n$")
+            self.assertEqual(run_on("stack_smash", argv_tail=["short"]).status, 0)
+            result = run_on("stack_smash", argv_tail=["x" * 64])
+            self.assertEqual(result.status, -6)
+            self.assertEqual(result.stderr, b"*** stack smashing detected ***: terminated\n")
 
     def test_full_device(self):
         for run_on in self.each():

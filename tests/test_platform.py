@@ -2,16 +2,61 @@
 
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 from harness import program
 
 PROGRAMS = {name: program(name) for name in ("hello", "quadratic") if os.environ.get(name.upper())}
 
-# Instructions beyond the i686 baseline: SSE and later, MMX.
-BEYOND_I686 = re.compile(
-    r"%[xy]mm\d|%mm\d|\b(fisttp\w*|[lsm]fence|ldmxcsr|stmxcsr|prefetch\w*|movnti|clflush|emms)\b")
+# What an i686 (P6, Pentium Pro and II, no MMX or SSE) executes: its integer
+# instructions and the x87's, in objdump's AT&T spelling, where a size suffix
+# (b, w, l; s, l, t, ll on x87 memory operands) may follow.  Whatever else a
+# compiler emits fails the check, whatever its name.  Two later encodings
+# are allowed for what an i686 makes of them:
+#  - endbr32 (f3 0f 1e fb), from the start files: a hint NOP on every P6.
+#  - tzcnt (f3 0f bc): on a processor before BMI1 the f3 prefix is ignored
+#    and it runs as bsf, which agrees with tzcnt except on a zero input.
+#    GCC emits it for std::countr_zero only where the input cannot be zero
+#    (exact_root.cpp's counts, whose zero cases are branched off before).
+I686_INTEGER = set("""
+    aaa aad aam aas adc add and arpl bound bsf bsr bswap bt btc btr bts call lcall cbtw cwtl cltd
+    cwtd clc cld cli cmc cmp cmps cmpxchg cmpxchg8b cpuid daa das dec div enter hlt idiv imul in
+    inc ins int int3 into iret jmp ljmp lahf lar lds lea leave les lfs lgs lods loop loope loopne
+    lsl lss mov movs movsbl movsbw movswl movzbl movzbw movzwl mul neg nop not or out outs pop
+    popa popf push pusha pushf rcl rcr rdtsc rdpmc ret lret rol ror sahf sal sar sbb scas shl shld
+    shr shrd stc std sti stos sub sysenter test ud2 xadd xchg xlat xor endbr32 tzcnt""".split())
+CONDITION = r"(?:n?(?:[abglepsoz]|ae|be|ge|le|c|na|nb|nbe|nae|nge|nle)|po|pe)"
+I686_PATTERNS = re.compile(
+    rf"^(?:j{CONDITION}|jcxz|jecxz|set{CONDITION}|cmov{CONDITION}|fcmovn?(?:b|e|be|u)|"
+    r"f(?:i?ld|i?st|i?stp|bld|bstp|i?add|addp|i?sub|subp|i?subr|subrp|i?mul|mulp|i?div|divp|"
+    r"i?divr|divrp|chs|abs|sqrt|rndint|scale|xtract|prem1?|i?comp?|compp|ucomp?|ucompp|u?comip?|"
+    r"tst|xam|ldz|ld1|ldpi|ldl2e|ldl2t|ldlg2|ldln2|sin|cos|sincos|ptan|patan|2xm1|yl2x|yl2xp1|"
+    r"xch|free|incstp|decstp|n?init|n?clex|n?stcw|ldcw|n?stenv|ldenv|n?save|rstor|n?stsw|wait|nop)"
+    r"(?:s|l|t|ll)?)$")
+PREFIXES = {"rep", "repz", "repe", "repnz", "repne", "lock", "data16", "addr16", "cs", "ds", "es",
+            "fs", "gs", "ss", "notrack"}
+
+
+def beyond_i686(path):
+    """The instructions in path's code that an i686 does not execute."""
+    found = []
+    for line in tool("objdump", "-d", "--no-show-raw-insn", path).splitlines():
+        fields = line.split("\t")
+        if len(fields) < 2 or not re.match(r"\s*[0-9a-f]+:$", fields[0]):
+            continue
+        words = fields[1].split()
+        while words and words[0] in PREFIXES:
+            words = words[1:]
+        if not words:
+            continue
+        mnemonic = words[0]
+        if not (mnemonic in I686_INTEGER or I686_PATTERNS.match(mnemonic)
+                or (mnemonic[-1] in "bwl" and mnemonic[:-1] in I686_INTEGER)):
+            found.append(line.strip())
+    return found
 
 
 def tool(*argv):
@@ -32,13 +77,11 @@ class Binary(unittest.TestCase):
             self.assertIn("[Requesting program interpreter: /lib/ld-linux.so.2]",
                           tool("readelf", "-lW", path))
 
-    def test_only_libc_and_libm_while_sqrt_is_called(self):
-        for name, path in self.each():
-            needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
-                                    tool("readelf", "-dW", path)))
-            imports = self.imports(path)
-            expected = {"libc.so.6"} | ({"libm.so.6"} if "sqrt" in imports else set())
-            self.assertEqual(needed, expected)
+    def test_needs_libc_alone(self):
+        # sqrt is the x87 instruction: no libm, whichever g++ built it.
+        for _, path in self.each():
+            needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", tool("readelf", "-dW", path))
+            self.assertEqual(needed, ["libc.so.6"])
 
     def test_every_import_binds_at_glibc_2_0(self):
         for _, path in self.each():
@@ -69,9 +112,44 @@ class Binary(unittest.TestCase):
 
     def test_no_instruction_beyond_i686(self):
         for _, path in self.each():
-            found = [line for line in tool("objdump", "-d", "--no-show-raw-insn", path).splitlines()
-                     if BEYOND_I686.search(line)]
-            self.assertEqual(found, [])
+            self.assertEqual(beyond_i686(path), [])
+
+    def test_the_i686_check_catches_newer_instructions(self):
+        code = "popcnt %eax, %ecx\ncrc32b %al, %ecx\nlzcnt %eax, %ecx\nmovbe (%eax), %ecx\n" \
+               "andn %eax, %ebx, %ecx\naddsd %xmm0, %xmm1\nfisttpl (%eax)\nemms\n" \
+               "cmovne %eax, %ecx\nfcomip %st(1), %st\ntzcnt %eax, %ecx\n"
+        with tempfile.TemporaryDirectory() as scratch:
+            subprocess.run(["as", "--32", "-o", f"{scratch}/newer.o", "-"], input=code, text=True,
+                           check=True)
+            found = [line.split("\t")[-1].split()[0] for line in beyond_i686(f"{scratch}/newer.o")]
+        self.assertEqual(found, ["popcnt", "crc32", "lzcnt", "movbe", "andn", "addsd", "fisttpl", "emms"])
+
+    @unittest.skipUnless(shutil.which("hardening-check"), "hardening-check (devscripts) is not installed")
+    def test_what_hardening_check_says(self):
+        # As the README's table has it, line by line: the verdict, whose
+        # wording after it differs between devscripts versions.
+        expected = {
+            "hello": {"Stack protected": "no, not found!",
+                      "Fortify Source functions": "unknown, no protectable libc functions used"},
+            "quadratic": {"Stack protected": "no, not found!",
+                          "Fortify Source functions": "no, only unprotected functions found!"},
+        }
+        common = {"Position Independent Executable": "yes", "Read-only relocations": "yes",
+                  "Immediate binding": "yes",
+                  "Stack clash protection": "unknown, no -fstack-clash-protection instructions found",
+                  "Control flow integrity": "no, not found!"}
+        for name, path in self.each():
+            result = subprocess.run(["hardening-check", path], capture_output=True, text=True)
+            verdict = lambda text: text.split(",")[0].rstrip("!")
+            lines = {key: verdict(value) for key, value in
+                     (line.strip().split(": ", 1) for line in result.stdout.splitlines()[1:])}
+            self.assertEqual(lines, {key: verdict(value) for key, value in {**common, **expected[name]}.items()})
+
+    def test_canaries_call_the_programs_own_handler(self):
+        # hello has no function that needs a canary; quadratic has some.
+        for name, path in self.each():
+            calls = re.findall(r"call\s+\S+ <(__stack_chk_fail\w*)", tool("objdump", "-d", path))
+            self.assertEqual(set(calls), {"__stack_chk_fail_local"} if name == "quadratic" else set())
 
     @staticmethod
     def imports(path):
