@@ -75,6 +75,17 @@ float even_of(float x, float y)
 
 } // namespace
 
+// The widths compare_root_with relies on, from its bounds on m: |m| within
+// 2^-40 .. 2^40, so with m's 53-bit significand t <= 40 + 52.  D < 2^66 and
+// |b| <= 2^31, |2a k| < 2^32 * 2^53: |T'| < 2^(31 + 92) + 2^85 < 2^124.
+constexpr int largest_m_exponent = 40;
+constexpr int largest_scale = largest_m_exponent + 52;
+constexpr int scaled_t_bits = 31 + largest_scale + 1;
+constexpr int scaled_d_bits = 66 + 2 * largest_scale;
+constexpr int wide_bits = WideUint::limb_count * 32;
+static_assert(2 * scaled_t_bits <= wide_bits, "T' squared must fit the wide integer");
+static_assert(scaled_d_bits <= wide_bits, "D' must fit the wide integer");
+
 int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branch, double m)
 {
     // r - m = (+-sqrt(D) - T) / (2a) with T = 2am + b.  With m = k * 2^e,

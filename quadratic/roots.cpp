@@ -14,20 +14,26 @@ namespace {
 const float invalid_nan = -std::numeric_limits<float>::quiet_NaN();
 const float infinity = std::numeric_limits<float>::infinity();
 
-// Error bound of fast_roots.  With u = 2^-53 (x87 code may round a value
-// twice, to 64 bits and then to 53; 2^-53 + 2^-64 is still below 1.001u):
-//   D     = 4*quarter + remainder   converted and added: relative error <= 2u
-//   s     = sqrt(D)                 half of that, plus its rounding: <= 2u
-//   w     = |b| + s                 same signs, no cancellation: <= 3u
-//   far   = w / (2a), near = 2c / w one more rounding: <= 4u
-// a, b, 2a and 2c are exact.  So |value - root| <= 4.01u |root|, which is
-// below 5 units in the last place of value (|value| < 2^53 ulp).
+// Error bound of fast_roots, proven by Gappa (roots_error.g, run by
+// tests/test_rounding_proof.py) for the SSE build and for every way the x87
+// build may hold its intermediate results (rounded to the registers' 64-bit
+// significand, and to 53 bits again wherever a value is stored):
+//   D     = 4*quarter + remainder   converted and added
+//   s     = sqrt(D)
+//   w     = |b| + s                 same signs, no cancellation
+//   far   = w / (2a), near = 2c / w
+// a, b, 2a and 2c are exact.  |value - root| <= 4.0234375u |root| with
+// u = 2^-53, for the double value the rounding test reads.  Since |value| <
+// 2^53 units in its last place, value is within 4.03 such units of the root.
 // A binary32 midpoint has the 29 bits of a double below binary32 precision
-// equal to 2^28.  When value is more than 16 units away from that pattern,
-// no midpoint lies between value and the root, and rounding value to
-// binary32 gives the root's correct rounding.  (value may be held in an x87
-// register with more bits than the double tested here; it is then within
-// half a unit of it, which the margin covers too.)
+// equal to 2^28.  When value is more than margin units away from that
+// pattern, no midpoint lies between value and the root, and rounding value
+// to binary32 gives the root's correct rounding.  value may be held in an
+// x87 register with more bits than the double tested here; it is then
+// within half a unit of it.  So any margin of 5 or more is sound (the test
+// fails below that); 16 leaves room for a change to the arithmetic that the
+// proof has not yet seen, at the cost of sending about three times as many
+// roots to the exact path as 5 would.
 constexpr std::uint32_t rounding_margin_ulps = 16;
 
 FastRoot checked(double value)

@@ -1,0 +1,69 @@
+"""The fast path's error bound, proven by Gappa (quadratic/roots_error.g)
+for the SSE build and for every way the x87 build may hold its intermediate
+results, and the rounding test's margin in roots.cpp checked against it."""
+
+import itertools
+import math
+import os
+import re
+import subprocess
+import unittest
+from fractions import Fraction
+from pathlib import Path
+
+SOURCE = Path(os.environ["SOURCE_DIR"])
+TEMPLATE = (SOURCE / "quadratic/roots_error.g").read_text()
+INTERMEDIATE = ["dq", "d", "s", "w"]
+# The bound proven, relative: 4.0234375u (515/128 u), with u = 2^-53.
+BOUND = Fraction(515, 2**60)
+
+
+def builds():
+    """(name, substitutions) for the SSE build and each x87 variant."""
+    yield "sse", {**{f"FIRST_{x}": "rnd53" for x in INTERMEDIATE + ["far", "near"]},
+                  **{f"THEN_{x}": "" for x in INTERMEDIATE}}
+    for stored in itertools.product([False, True], repeat=len(INTERMEDIATE)):
+        name = "x87, stored: " + (",".join(x for x, s in zip(INTERMEDIATE, stored) if s) or "none")
+        yield name, {**{f"FIRST_{x}": "rnd64" for x in INTERMEDIATE + ["far", "near"]},
+                     **{f"THEN_{x}": "rnd53" if s else "" for x, s in zip(INTERMEDIATE, stored)}}
+
+
+def gappa(substitutions, bound):
+    script = TEMPLATE
+    for placeholder, rounding in sorted(substitutions.items(), key=lambda item: -len(item[0])):
+        script = script.replace(placeholder, rounding)
+    exponent = bound.denominator.bit_length() - 1  # a dyadic bound, as Gappa writes it
+    script = script.replace("BOUND", f"{bound.numerator}b-{exponent}")
+    return subprocess.run(["gappa"], input=script, capture_output=True, text=True)
+
+
+def margin_in_code():
+    source = (SOURCE / "quadratic/roots.cpp").read_text()
+    return int(re.search(r"rounding_margin_ulps = (\d+);", source).group(1))
+
+
+class RoundingProof(unittest.TestCase):
+    def test_bound_proven_for_every_build(self):
+        for name, substitutions in builds():
+            with self.subTest(build=name):
+                result = gappa(substitutions, BOUND)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_a_smaller_bound_is_not_proven(self):
+        # The proof can fail: 2u is below the true worst case.
+        result = gappa(next(builds())[1], Fraction(2, 2**53))
+        self.assertNotEqual(result.returncode, 0)
+
+    def test_margin_covers_the_proven_bound(self):
+        # |value - root| <= BOUND |root|, and |value| < 2^53 units in its last
+        # place, so value is within BOUND / (1 - BOUND) * 2^53 units of the
+        # root; the x87 may convert the register value to binary32, within
+        # half a unit of the stored one.  A midpoint farther than that from
+        # value cannot lie between the root and either.
+        needed = BOUND / (1 - BOUND) * 2**53 + Fraction(1, 2)
+        self.assertGreater(margin_in_code(), math.floor(needed),
+                           f"the margin must exceed {float(needed):.3f} units")
+
+
+if __name__ == "__main__":
+    unittest.main()
