@@ -1,5 +1,5 @@
 #!/bin/sh
-# Sets up a Debian 12 machine for this project, builds it, and runs it or tests it.
+# Sets up a Debian 12 or 13 machine for this project, builds it, and runs it or tests it.
 #   ./dev.sh run       install what building needs, build, start quadratic
 #   ./dev.sh test      install what the tests need too, build, run every test
 #   ./dev.sh install   only install what the tests need (as CI does)
@@ -10,10 +10,12 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES="cmake ninja-build g++-multilib"
 # What the tests, the benchmark and the other workflows need besides; ":i386"
 # ones come from the i386 architecture, which is added when missing.
-# libc6:i386 is what dpkg-shlibdeps reads the package's Depends from.
-TEST_PACKAGES="binutils python3 git libc6:i386 libbenchmark-dev:i386
-    valgrind libc6-dbg:i386 tmux qemu-user clang libclang-rt-14-dev
-    mandoc groff-base man-db lintian dpkg-dev debootstrap"
+# libc6:i386 is what dpkg-shlibdeps reads the package's Depends from.  Only
+# names that both releases have: clang and libclang-rt-dev are whichever
+# version the release ships.
+TEST_PACKAGES="binutils python3 git file libc6:i386 libbenchmark-dev:i386
+    valgrind libc6-dbg:i386 tmux qemu-user clang libclang-rt-dev
+    mandoc groff-base man-db lintian dpkg-dev debootstrap gappa devscripts"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
@@ -40,7 +42,7 @@ install_missing() {
 
 install_for_tests() {
     install_missing $BUILD_PACKAGES $TEST_PACKAGES
-    # Debian 11's and 13's C libraries, for the tests that run on them.
+    # Debian 11's, 12's and 13's C libraries, for the tests that run on them.
     tests/fetch_c_libraries.sh build/c-libraries
 }
 

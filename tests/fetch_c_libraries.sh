@@ -1,7 +1,8 @@
 #!/bin/sh
-# Fetches the i386 C libraries of Debian 11 (glibc 2.31) and Debian 13
-# (glibc 2.41) from Debian's archive, for the tests that run the programs
-# on them, and unpacks each into DEST/<suite>.
+# Fetches the i386 C libraries of Debian 11 (glibc 2.31), 12 (2.36) and 13
+# (2.41) from Debian's archive, for the tests that run the programs on them,
+# and unpacks each into DEST/<suite>.  All three, whichever release the
+# system is: the tests then run the same on every build host.
 #   tests/fetch_c_libraries.sh DEST
 # apt runs with a configuration of its own, kept in DEST/apt: its own
 # sources list (the archive the system's apt uses), its own lists and cache,
@@ -9,7 +10,7 @@
 # The system's apt configuration and sources are neither read nor changed.
 set -eu
 dest=$1
-suites="bullseye trixie"
+suites="bullseye bookworm trixie"
 
 missing=""
 for suite in $suites; do

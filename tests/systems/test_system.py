@@ -15,41 +15,15 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
+from debian_system import debootstrap, mounts_under, remove_system  # noqa: E402
 from harness import PROMPTS  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
 WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / SUITE
-KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 # What a later look at the system must not count as left behind by the package.
 CHANGING = ("var/lib/dpkg/", "var/log/", "var/cache/", "tmp/")
-
-
-def archive():
-    """The Debian archive the system's apt uses."""
-    return subprocess.run([TESTS / "debian_archive.sh"], check=True, capture_output=True,
-                          text=True).stdout.strip()
-
-
-def mounts_under(root):
-    """Mount points at or below root, from this process's mount table."""
-    prefix = str(root.resolve())
-    points = []
-    for line in Path("/proc/self/mountinfo").read_text().splitlines():
-        point = line.split()[4].replace("\\040", " ")
-        if point == prefix or point.startswith(prefix + "/"):
-            points.append(point)
-    return points
-
-
-def remove_system():
-    """Removes ROOT, but never through a mount: /proc or /dev of the host."""
-    for point in sorted(mounts_under(ROOT), reverse=True):
-        subprocess.run(["umount", "--lazy", point], check=False)
-    if mounts_under(ROOT):
-        raise AssertionError(f"still mounted under {ROOT}: {mounts_under(ROOT)}")
-    shutil.rmtree(ROOT, ignore_errors=True)
 
 
 def files_of_system():
@@ -70,23 +44,20 @@ def inside(*argv, stdin=b"", **environment):
                            *argv], input=stdin, capture_output=True, timeout=120)
 
 
-@unittest.skipUnless(os.geteuid() == 0, "needs root, for debootstrap and chroot")
 class System(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        remove_system()
-        cache = WORK / f"cache-{SUITE}"
-        cache.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["debootstrap", "--arch=i386", "--variant=minbase", "--include=man-db",
-                        f"--keyring={KEYRING}", f"--cache-dir={cache}", SUITE, str(ROOT), archive()],
-                       check=True, stdout=subprocess.DEVNULL)
+        # A skipped run would read as a passed one: without root, fail.
+        if os.geteuid() != 0:
+            raise AssertionError("the systems workflow needs root, for debootstrap and chroot")
+        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}", "--arch=i386", "--include=man-db")
         cls.before = files_of_system()
         shutil.copy(PACKAGE, ROOT / "tmp" / PACKAGE.name)
         cls.installed = inside("dpkg", "-i", f"/tmp/{PACKAGE.name}")
 
     @classmethod
     def tearDownClass(cls):
-        remove_system()
+        remove_system(ROOT)
 
     def test_1_installs(self):
         self.assertEqual(self.installed.returncode, 0, self.installed.stderr.decode())

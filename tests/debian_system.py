@@ -1,0 +1,44 @@
+"""Minimal Debian systems made with debootstrap, for the tests that build or
+install on one: where the archive is, and how to take a system away again."""
+
+import shutil
+import subprocess
+from pathlib import Path
+
+TESTS = Path(__file__).resolve().parent
+KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
+
+
+def archive():
+    """The Debian archive the system's apt uses."""
+    return subprocess.run([TESTS / "debian_archive.sh"], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def debootstrap(suite, root, cache, *options):
+    """A fresh minimal system of suite in root; downloads are kept in cache."""
+    remove_system(root)
+    cache.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
+                    f"--cache-dir={cache}", suite, str(root), archive()],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def mounts_under(root):
+    """Mount points at or below root, from this process's mount table."""
+    prefix = str(root.resolve())
+    points = []
+    for line in Path("/proc/self/mountinfo").read_text().splitlines():
+        point = line.split()[4].replace("\\040", " ")
+        if point == prefix or point.startswith(prefix + "/"):
+            points.append(point)
+    return points
+
+
+def remove_system(root):
+    """Removes root, but never through a mount: /proc or /dev of the host."""
+    for point in sorted(mounts_under(root), reverse=True):
+        subprocess.run(["umount", "--lazy", point], check=False)
+    if mounts_under(root):
+        raise AssertionError(f"still mounted under {root}: {mounts_under(root)}")
+    shutil.rmtree(root, ignore_errors=True)

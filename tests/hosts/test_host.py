@@ -1,0 +1,86 @@
+"""The README's two commands on a fresh minimal Debian build host, as a
+newcomer runs them: debootstrap makes the system (amd64, --variant=minbase),
+a clone of the commit goes into /root/consola, and there, as root,
+`./dev.sh run` with 1 -3 2 on standard input must print the roots, then
+`./dev.sh test` and the sanitize workflow must pass.  What the host built is
+copied out to WORK_DIR/SUITE-programs for the comparison of the hosts.
+
+Run as root, as   SUITE=trixie SOURCE_DIR=repo WORK_DIR=dir test_host.py"""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from debian_system import debootstrap, remove_system  # noqa: E402
+
+SUITE = os.environ["SUITE"]
+SOURCE = Path(os.environ["SOURCE_DIR"])
+WORK = Path(os.environ["WORK_DIR"])
+ROOT = WORK / SUITE
+CLONE = "/root/consola"
+BUILT = ["bench/empty_main", "hello/hello", "quadratic/quadratic"]
+
+# Each command runs in a mount namespace of its own, with the system's /proc,
+# /sys and /dev mounted there: nothing stays mounted when it ends, and
+# nothing it mounts or unmounts reaches this machine's own tree.  The system
+# is bound onto itself first, so that its / is a mount point, as a real
+# system's is: the tests' own `unshare --mount` needs one.
+IN_SYSTEM = ('root=$1; shift; mount --bind "$root" "$root" && mount -t proc proc "$root/proc" && '
+             'mount -t sysfs sysfs "$root/sys" && mount --rbind /dev "$root/dev" && '
+             'exec chroot "$root" "$@"')
+
+
+def inside(command, stdin=b"", timeout=3600):
+    """Runs command (a shell line) in the clone, with a small environment."""
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
+           "TERM": "xterm"}
+    return subprocess.run(
+        ["unshare", "--mount", "--propagation", "private", "sh", "-c", IN_SYSTEM, "sh", str(ROOT),
+         "env", "-i", *[f"{k}={v}" for k, v in env.items()], "sh", "-c", f"cd {CLONE} && {command}"],
+        input=stdin, capture_output=True, timeout=timeout)
+
+
+def tail(result, lines=60):
+    text = (result.stdout + result.stderr).decode(errors="replace").splitlines()
+    return "\n".join(text[-lines:])
+
+
+class BuildHost(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0:
+            raise AssertionError("the hosts workflow needs root, for debootstrap and chroot")
+        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}")
+        shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
+        subprocess.run(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
+                       check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_system(ROOT)
+
+    def test_1_run_prints_the_roots(self):
+        result = inside("./dev.sh run", stdin=b"1 -3 2\n")
+        self.assertEqual(result.returncode, 0, tail(result))
+        self.assertTrue(result.stdout.endswith(b"x toma el valor de 2.000000 y 1.000000"), tail(result))
+
+    def test_2_test_passes(self):
+        result = inside("./dev.sh test")
+        self.assertEqual(result.returncode, 0, tail(result))
+        out = WORK / f"{SUITE}-programs"
+        shutil.rmtree(out, ignore_errors=True)
+        for path in BUILT:
+            (out / path).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, out / path)
+
+    def test_3_sanitize_workflow_passes(self):
+        result = inside("cmake --workflow --preset sanitize")
+        self.assertEqual(result.returncode, 0, tail(result))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,59 @@
+"""What the Debian 12 and Debian 13 build hosts built (copied out by
+test_host.py): the same dynamic needs, imports and versions, both hash
+tables, and start-up costs within the goals, counted here on this processor."""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from test_platform import Binary, tool  # noqa: E402
+
+WORK = Path(os.environ["WORK_DIR"])
+SUITES = os.environ["SUITES"].split(";")
+PROGRAMS = ["hello/hello", "quadratic/quadratic"]
+
+
+def built(suite):
+    folder = WORK / f"{suite}-programs"
+    if not folder.exists():
+        raise AssertionError(f"nothing built on {suite}: its host test did not pass")
+    return folder
+
+
+def dynamic_facts(path):
+    dynamic = tool("readelf", "-dW", path)
+    return {
+        "needed": re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic),
+        "imports": Binary.imports(path),
+        "hash tables": sorted(set(re.findall(r"\((HASH|GNU_HASH)\)", dynamic))),
+    }
+
+
+class SamePrograms(unittest.TestCase):
+    def test_same_needs_imports_and_hash_tables(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                facts = {suite: dynamic_facts(built(suite) / program) for suite in SUITES}
+                first = facts[SUITES[0]]
+                self.assertEqual(first["needed"], ["libc.so.6"])
+                self.assertEqual(first["hash tables"], ["GNU_HASH", "HASH"])
+                self.assertEqual(set(first["imports"].values()), {"GLIBC_2.0"})
+                for suite in SUITES[1:]:
+                    self.assertEqual(facts[suite], first, f"{suite} against {SUITES[0]}")
+
+    def test_start_up_goals_met_by_both(self):
+        for suite in SUITES:
+            with self.subTest(suite=suite):
+                result = subprocess.run([os.environ["STARTUP_COST"], str(built(suite))],
+                                        env={**os.environ, "COUNTER": os.environ["COUNTER"]},
+                                        capture_output=True, text=True)
+                print(f"built on {suite}:\n{result.stdout}", file=sys.stderr)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
