@@ -65,5 +65,24 @@ class RoundingProof(unittest.TestCase):
                            f"the margin must exceed {float(needed):.3f} units")
 
 
+class ExactPathRanges(unittest.TestCase):
+    def test_every_midpoint_it_compares_is_within_its_bounds(self):
+        # Over 32-bit a != 0, b, c with D >= 0: sqrt(D) <= sqrt(b*b + 4|ac|)
+        # <= sqrt(2^62 + 2^64), so the larger root |b| + sqrt(D) over 2|a| is
+        # at most (2^31 + that) / 2, and the smaller nonzero one, 2|c| over
+        # |b| + sqrt(D), at least 2 / (2^31 + that).  A binary32 value next
+        # to a root, and a midpoint next to it, is within a factor 1 +- 2^-23.
+        root_d_max = math.isqrt(2**62 + 2**64) + 1
+        largest = Fraction(2**31 + root_d_max, 2) * (1 + Fraction(1, 2**23))
+        smallest = Fraction(2, 2**31 + root_d_max) * (1 - Fraction(1, 2**23))
+        source = (SOURCE / "quadratic/exact_root.cpp").read_text()
+        exponent = int(re.search(r"largest_m_exponent = (\d+);", source).group(1))
+        self.assertLess(largest, 2**exponent)
+        self.assertGreater(smallest, Fraction(1, 2**exponent))
+        # Not loose by a factor of 2: 1, -2^31, -2^31 has a root beyond 2^31.
+        self.assertGreater(largest, 2**31)
+        self.assertLess(smallest, Fraction(1, 2**31))
+
+
 if __name__ == "__main__":
     unittest.main()
