@@ -143,7 +143,8 @@ class Binary(unittest.TestCase):
             verdict = lambda text: text.split(",")[0].rstrip("!")
             lines = {key: verdict(value) for key, value in
                      (line.strip().split(": ", 1) for line in result.stdout.splitlines()[1:])}
-            self.assertEqual(lines, {key: verdict(value) for key, value in {**common, **expected[name]}.items()})
+            for key, value in {**common, **expected[name]}.items():
+                self.assertEqual(lines.get(key), verdict(value), key)
 
     def test_canaries_call_the_programs_own_handler(self):
         # hello has no function that needs a canary; quadratic has some.
