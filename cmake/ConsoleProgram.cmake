@@ -10,7 +10,7 @@ option(CONSOLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 # -fstack-clash-protection probes each page of a large stack frame.  clang,
 # which builds only the fuzz targets, goes without.  _FORTIFY_SOURCE stays
 # off: nothing in this code has a checked form it would use, and it would
-# only bind __printf_chk (GLIBC_2.3.4).  -fno-math-errno lets sqrt be the x87
+# only bind __snprintf_chk (GLIBC_2.3.4).  -fno-math-errno lets sqrt be the x87
 # instruction.
 #
 # -fexcess-precision=fast: on the x87 a double may be held in a register with

@@ -20,6 +20,8 @@
 // calls, made directly, write the message and end the process by SIGABRT,
 // as glibc's does.
 
+#include "linux_system_call.hpp"
+
 #include <cstdint>
 
 extern "C" {
@@ -50,21 +52,6 @@ __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(c
 
 #if defined(__i386__)
 
-namespace {
-
-__attribute__((no_stack_protector)) long system_call(long number, long first = 0, long second = 0,
-                                                     long third = 0, long fourth = 0)
-{
-    long result;
-    __asm__ volatile("int $0x80"
-                     : "=a"(result)
-                     : "0"(number), "b"(first), "c"(second), "d"(third), "S"(fourth)
-                     : "memory");
-    return result;
-}
-
-} // namespace
-
 __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack_chk_fail_local()
 {
     // i386 Linux system call numbers, and SIGABRT.
@@ -72,16 +59,16 @@ __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack
                    exit_group = 252;
     constexpr long sigabrt = 6, sig_unblock = 1, sigset_size = 8;
     static const char message[] = "*** stack smashing detected ***: terminated\n";
-    system_call(write, 2, reinterpret_cast<long>(message), sizeof message - 1);
+    linux_system_call(write, 2, reinterpret_cast<long>(message), sizeof message - 1);
     // SIGABRT's default action, unblocked, whatever the program had made
     // of it; then the signal.
     static const std::uint32_t default_action[4] = {}; // SIG_DFL, no flags, no mask
     static const std::uint32_t abort_only[2] = {1u << (sigabrt - 1), 0};
-    system_call(rt_sigaction, sigabrt, reinterpret_cast<long>(default_action), 0, sigset_size);
-    system_call(rt_sigprocmask, sig_unblock, reinterpret_cast<long>(abort_only), 0, sigset_size);
-    system_call(kill, system_call(getpid), sigabrt);
+    linux_system_call(rt_sigaction, sigabrt, reinterpret_cast<long>(default_action), 0, sigset_size);
+    linux_system_call(rt_sigprocmask, sig_unblock, reinterpret_cast<long>(abort_only), 0, sigset_size);
+    linux_system_call(kill, linux_system_call(getpid), sigabrt);
     for (;;)
-        system_call(exit_group, 127);
+        linux_system_call(exit_group, 127);
 }
 
 #endif

@@ -2,6 +2,8 @@
 
 #if defined(__i386__)
 
+#include "linux_system_call.hpp"
+
 namespace {
 
 // The i386 Linux system call numbers.
@@ -9,41 +11,29 @@ constexpr long number_read = 3;
 constexpr long number_write = 4;
 constexpr long number_llseek = 140;
 
-long call3(long number, long first, long second, long third)
-{
-    long result;
-    __asm__ volatile("int $0x80"
-                     : "=a"(result)
-                     : "0"(number), "b"(first), "c"(second), "d"(third)
-                     : "memory");
-    return result;
-}
-
 } // namespace
 
 namespace system_call {
 
 long read(int fd, void* buffer, std::size_t size)
 {
-    return call3(number_read, fd, reinterpret_cast<long>(buffer), static_cast<long>(size));
+    return linux_system_call(number_read, fd, reinterpret_cast<long>(buffer), static_cast<long>(size));
 }
 
 long write(int fd, const void* buffer, std::size_t size)
 {
-    return call3(number_write, fd, reinterpret_cast<long>(buffer), static_cast<long>(size));
+    return linux_system_call(number_write, fd, reinterpret_cast<long>(buffer),
+                             static_cast<long>(size));
 }
 
 std::int64_t seek(int fd, std::int64_t offset, int whence)
 {
     // _llseek(fd, offset_high, offset_low, &result, whence)
     std::int64_t position = 0;
-    long result;
     const auto high = static_cast<long>(static_cast<std::uint64_t>(offset) >> 32);
     const auto low = static_cast<long>(static_cast<std::uint32_t>(offset));
-    __asm__ volatile("int $0x80"
-                     : "=a"(result)
-                     : "0"(number_llseek), "b"(fd), "c"(high), "d"(low), "S"(&position), "D"(whence)
-                     : "memory");
+    const long result =
+        linux_system_call(number_llseek, fd, high, low, reinterpret_cast<long>(&position), whence);
     return result < 0 ? result : position;
 }
 
