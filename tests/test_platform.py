@@ -63,6 +63,11 @@ def tool(*argv):
     return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
 
 
+def needed(path):
+    """The shared libraries that path needs (its NEEDED entries), in order."""
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", tool("readelf", "-dW", path))
+
+
 class Binary(unittest.TestCase):
     def each(self):
         for name, path in PROGRAMS.items():
@@ -80,8 +85,7 @@ class Binary(unittest.TestCase):
     def test_needs_libc_alone(self):
         # sqrt is the x87 instruction: no libm, whichever g++ built it.
         for _, path in self.each():
-            needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", tool("readelf", "-dW", path))
-            self.assertEqual(needed, ["libc.so.6"])
+            self.assertEqual(needed(path), ["libc.so.6"])
 
     def test_every_import_binds_at_glibc_2_0(self):
         for _, path in self.each():

@@ -23,6 +23,7 @@ WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / SUITE
 CLONE = "/root/consola"
 BUILT = ["bench/empty_main", "hello/hello", "quadratic/quadratic"]
+PROGRAMS_OUT = WORK / f"{SUITE}-programs"
 
 # Each command runs in a mount namespace of its own, with the system's /proc,
 # /sys and /dev mounted there: nothing stays mounted when it ends, and
@@ -54,6 +55,8 @@ class BuildHost(unittest.TestCase):
     def setUpClass(cls):
         if os.geteuid() != 0:
             raise AssertionError("the hosts workflow needs root, for debootstrap and chroot")
+        # Nothing an earlier run built may stand in for this one's.
+        shutil.rmtree(PROGRAMS_OUT, ignore_errors=True)
         debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}")
         shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
         subprocess.run(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
@@ -71,11 +74,9 @@ class BuildHost(unittest.TestCase):
     def test_2_test_passes(self):
         result = inside("./dev.sh test")
         self.assertEqual(result.returncode, 0, tail(result))
-        out = WORK / f"{SUITE}-programs"
-        shutil.rmtree(out, ignore_errors=True)
         for path in BUILT:
-            (out / path).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, out / path)
+            (PROGRAMS_OUT / path).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, PROGRAMS_OUT / path)
 
     def test_3_sanitize_workflow_passes(self):
         result = inside("cmake --workflow --preset sanitize")

@@ -10,7 +10,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from test_platform import Binary, tool  # noqa: E402
+from test_platform import Binary, needed, tool  # noqa: E402
 
 WORK = Path(os.environ["WORK_DIR"])
 SUITES = os.environ["SUITES"].split(";")
@@ -27,7 +27,7 @@ def built(suite):
 def dynamic_facts(path):
     dynamic = tool("readelf", "-dW", path)
     return {
-        "needed": re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic),
+        "needed": needed(path),
         "imports": Binary.imports(path),
         "hash tables": sorted(set(re.findall(r"\((HASH|GNU_HASH)\)", dynamic))),
     }
