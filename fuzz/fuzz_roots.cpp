@@ -1,7 +1,7 @@
 // libFuzzer target for the root computation: wherever the fast path proves
 // its rounding, the exact path agrees, and the exact path finds the same
 // roots from a start a few units away.
-#include "roots.hpp"
+#include "roots/roots_internals.hpp"
 
 #include <bit>
 #include <cstdint>

@@ -38,6 +38,8 @@
 // transactional-memory hooks, out of the dynamic symbol table: nothing
 // defines them, so they are null and the start files skip them.
 
+#include "stack_guard.hpp"
+
 extern "C" {
 
 using MainFunction = int (*)(int, char**, char**);
@@ -63,9 +65,6 @@ static void run_constructors(int argc, char** argv, char** envp)
     for (const InitFunction* entry = __init_array_start; entry != __init_array_end; ++entry)
         (*entry)(argc, argv, envp);
 }
-
-// In stack_guard.cpp.
-void set_stack_guard(char** envp);
 
 // Sets the stack protector's guard before any of the program's own code
 // runs (constructors included), and then starts it.

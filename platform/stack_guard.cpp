@@ -9,8 +9,8 @@
 // could not run on every i386 glibc, while a guard of the program's own
 // depends on no glibc layout at all.  The start-up piece
 // (glibc_2_0_baseline.cpp) sets it from the kernel's AT_RANDOM bytes before
-// anything else of the program runs; until then, and in the tests' own
-// tools that are not started through that piece, it is a fixed value.
+// anything else of the program runs; until then, and in the sanitizer
+// builds, which start without that piece, it is a fixed value.
 //
 // A failed check calls __stack_chk_fail_local, which i386 position-
 // independent code calls where other code calls glibc's __stack_chk_fail
@@ -20,16 +20,17 @@
 // calls, made directly, write the message and end the process by SIGABRT,
 // as glibc's does.
 
-#include "linux_system_call.hpp"
+#include "platform.hpp"
+#include "stack_guard.hpp"
 
+#include <asm/unistd_32.h>
+#include <csignal>
 #include <cstdint>
 
 extern "C" {
 
 __attribute__((visibility("hidden"))) std::uintptr_t __stack_chk_guard = 0xff0a0000u;
 
-// Sets the guard from the 16 random bytes the kernel passes every process
-// (AT_RANDOM in the auxiliary vector after envp, Linux 2.6.29 and later).
 // The lowest byte stays 0, as glibc makes it: a string copy that runs over a
 // buffer stops there and cannot write or read the rest.
 __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(char** envp)
@@ -37,7 +38,7 @@ __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(c
     char** entry = envp;
     while (*entry)
         ++entry;
-    constexpr std::uintptr_t at_null = 0, at_random = 25;
+    constexpr std::uintptr_t at_null = 0, at_random = 25; // AT_RANDOM: Linux 2.6.29 and later
     for (auto* aux = reinterpret_cast<std::uintptr_t*>(entry + 1); aux[0] != at_null; aux += 2) {
         if (aux[0] == at_random) {
             const auto* random = reinterpret_cast<const unsigned char*>(aux[1]);
@@ -50,27 +51,46 @@ __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(c
     }
 }
 
-#if defined(__i386__)
+namespace {
+
+// The i386 kernel's struct sigaction as rt_sigaction reads it, which is not
+// glibc's: the handler, the flags, the restorer, then a 64-bit mask.
+struct KernelSignalAction {
+    std::uint32_t handler;
+    std::uint32_t flags;
+    std::uint32_t restorer;
+    std::uint32_t mask[2];
+};
+static_assert(sizeof(KernelSignalAction) == 20);
+constexpr long kernel_signal_set_size = sizeof KernelSignalAction::mask;
+
+[[gnu::always_inline, gnu::no_stack_protector]] inline void set_signal_action(int signal,
+                                                                           std::uint32_t handler)
+{
+    const KernelSignalAction action{handler, 0, 0, {0, 0}};
+    linux_system_call(__NR_rt_sigaction, signal, reinterpret_cast<long>(&action), 0,
+                      kernel_signal_set_size);
+}
+
+} // namespace
 
 __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack_chk_fail_local()
 {
-    // i386 Linux system call numbers, and SIGABRT.
-    constexpr long write = 4, getpid = 20, kill = 37, rt_sigaction = 174, rt_sigprocmask = 175,
-                   exit_group = 252;
-    constexpr long sigabrt = 6, sig_unblock = 1, sigset_size = 8;
+    // A standard error whose reader has gone must not end the process by
+    // SIGPIPE before it can say what happened and abort.
+    constexpr std::uint32_t ignore = 1, default_action = 0; // SIG_IGN, SIG_DFL
+    set_signal_action(SIGPIPE, ignore);
     static const char message[] = "*** stack smashing detected ***: terminated\n";
-    linux_system_call(write, 2, reinterpret_cast<long>(message), sizeof message - 1);
-    // SIGABRT's default action, unblocked, whatever the program had made
-    // of it; then the signal.
-    static const std::uint32_t default_action[4] = {}; // SIG_DFL, no flags, no mask
-    static const std::uint32_t abort_only[2] = {1u << (sigabrt - 1), 0};
-    linux_system_call(rt_sigaction, sigabrt, reinterpret_cast<long>(default_action), 0, sigset_size);
-    linux_system_call(rt_sigprocmask, sig_unblock, reinterpret_cast<long>(abort_only), 0, sigset_size);
-    linux_system_call(kill, linux_system_call(getpid), sigabrt);
+    linux_system_call(__NR_write, 2, reinterpret_cast<long>(message), sizeof message - 1);
+    // SIGABRT's default action, unblocked, whatever the program had made of
+    // it; then the signal.
+    set_signal_action(SIGABRT, default_action);
+    static const std::uint32_t abort_only[2] = {1u << (SIGABRT - 1), 0};
+    linux_system_call(__NR_rt_sigprocmask, SIG_UNBLOCK, reinterpret_cast<long>(abort_only), 0,
+                      kernel_signal_set_size);
+    linux_system_call(__NR_kill, linux_system_call(__NR_getpid), SIGABRT);
     for (;;)
-        linux_system_call(exit_group, 127);
+        linux_system_call(__NR_exit_group, 127);
 }
-
-#endif
 
 }

@@ -1,9 +1,9 @@
 // quadratic: asks for the integer coefficients of a*x*x + b*x + c = 0,
 // echoes the equation, prints both roots and runs the command "PAUSE".
-#include "coefficient_reader.hpp"
-#include "input_source.hpp"
-#include "output.hpp"
-#include "roots.hpp"
+#include "output/output.hpp"
+#include "reading/coefficient_reader.hpp"
+#include "reading/file_descriptor_input.hpp"
+#include "roots/roots.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,19 +18,14 @@ struct Question {
     std::int32_t* answer;
 };
 
-// Before the program waits for input, whatever standard output is (a pipe
-// into tee, a file), the prompt that asks for it is out.
-void flush_before_read(void* output)
-{
-    static_cast<Output*>(output)->flush();
-}
-
 } // namespace
 
 int main()
 {
     Output output(STDOUT_FILENO);
-    FileDescriptorInput input(STDIN_FILENO, flush_before_read, &output);
+    // Before the program waits for input, whatever standard output is (a
+    // pipe into tee, a file), the prompt that asks for it is out.
+    FileDescriptorInput input(STDIN_FILENO, &output);
     Coefficients q{};
     const Question questions[] = {
         {"Introduzca el primer coeficiente:  \n", "primer", &q.a},
@@ -75,16 +70,14 @@ int main()
                                          static_cast<double>(roots.second));
         output.append({result, static_cast<std::size_t>(length)});
     }
-    // The result must be on the screen before the pause waits for a key.
+    // The result must be on the screen before the pause waits for a key,
+    // and the user told before it if it could not be written.
     output.flush();
+    // A reader that went away is not worth a message.
+    if (!output.ok() && output.error() != EPIPE)
+        report({"no se ha podido escribir en la salida estandar"});
 
     std::system("PAUSE");
 
-    if (!output.ok()) {
-        // A reader that went away is not worth a message.
-        if (output.error() != EPIPE)
-            report({"no se ha podido escribir en la salida estandar"});
-        return 1;
-    }
-    return unanswered ? 1 : 0;
+    return unanswered || !output.ok() ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 // (relative) of the midpoint, which the tests check.
 //   find_near_midpoints SEED TRIPLES
 #include "random_coefficients.hpp"
-#include "roots.hpp"
+#include "roots/roots_internals.hpp"
 
 #include <cinttypes>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // patterns of the two roots as solve_quadratic gives them, then as the exact
 // path alone finds them from a start two units away ("-" where the exact
 // path does not apply: a = 0, D < 0 or an exact zero root).
-#include "roots.hpp"
+#include "roots/roots_internals.hpp"
 
 #include <bit>
 #include <cinttypes>

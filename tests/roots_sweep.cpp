@@ -2,7 +2,7 @@
 // rounding the fast path claims to have proven against the exact path: the
 // root must lie between the binary32 midpoints around the fast result.
 #include "random_coefficients.hpp"
-#include "roots.hpp"
+#include "roots/roots_internals.hpp"
 
 #include <cinttypes>
 #include <cstdint>

@@ -35,9 +35,9 @@ class Greeting(unittest.TestCase):
         self.assertEqual(result.status, 1)
         self.assertTrue(result.stderr.startswith(b"hello: "), result.stderr)
 
-    @unittest.skipUnless(os.environ.get("SHORT_FIRST_WRITE"), "no preload in this build")
+    @unittest.skipUnless(os.environ.get("FIRST_WRITE_PRELOAD"), "no preload in this build")
     def test_the_rest_of_a_short_write_is_written(self):
-        env = {**os.environ, "LD_PRELOAD": os.environ["SHORT_FIRST_WRITE"]}
+        env = {**os.environ, "LD_PRELOAD": os.environ["FIRST_WRITE_PRELOAD"], "FIRST_WRITE": "short"}
         result = subprocess.run(HELLO, env=env, capture_output=True)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
 

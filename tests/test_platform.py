@@ -132,29 +132,24 @@ class Binary(unittest.TestCase):
     def test_what_hardening_check_says(self):
         # As the README's table has it, line by line: the verdict, whose
         # wording after it differs between devscripts versions.
-        expected = {
-            "hello": {"Stack protected": "no, not found!",
-                      "Fortify Source functions": "unknown, no protectable libc functions used"},
-            "quadratic": {"Stack protected": "no, not found!",
-                          "Fortify Source functions": "no, only unprotected functions found!"},
-        }
-        common = {"Position Independent Executable": "yes", "Read-only relocations": "yes",
-                  "Immediate binding": "yes",
-                  "Stack clash protection": "unknown, no -fstack-clash-protection instructions found",
-                  "Control flow integrity": "no, not found!"}
+        expected = {"Position Independent Executable": "yes", "Read-only relocations": "yes",
+                    "Stack protected": "no, not found!",
+                    "Fortify Source functions": "no, only unprotected functions found!",
+                    "Immediate binding": "yes",
+                    "Stack clash protection": "unknown, no -fstack-clash-protection instructions found",
+                    "Control flow integrity": "no, not found!"}
         for name, path in self.each():
             result = subprocess.run(["hardening-check", path], capture_output=True, text=True)
             verdict = lambda text: text.split(",")[0].rstrip("!")
             lines = {key: verdict(value) for key, value in
                      (line.strip().split(": ", 1) for line in result.stdout.splitlines()[1:])}
-            for key, value in {**common, **expected[name]}.items():
+            for key, value in expected.items():
                 self.assertEqual(lines.get(key), verdict(value), key)
 
     def test_canaries_call_the_programs_own_handler(self):
-        # hello has no function that needs a canary; quadratic has some.
         for name, path in self.each():
             calls = re.findall(r"call\s+\S+ <(__stack_chk_fail\w*)", tool("objdump", "-d", path))
-            self.assertEqual(set(calls), {"__stack_chk_fail_local"} if name == "quadratic" else set())
+            self.assertEqual(set(calls), {"__stack_chk_fail_local"})
 
     @staticmethod
     def imports(path):

@@ -1,4 +1,4 @@
-"""The fast path's error bound, proven by Gappa (quadratic/roots_error.g)
+"""The fast path's error bound, proven by Gappa (quadratic/roots/roots_error.g)
 for the SSE build and for every way the x87 build may hold its intermediate
 results, and the rounding test's margin in roots.cpp checked against it."""
 
@@ -12,7 +12,7 @@ from fractions import Fraction
 from pathlib import Path
 
 SOURCE = Path(os.environ["SOURCE_DIR"])
-TEMPLATE = (SOURCE / "quadratic/roots_error.g").read_text()
+TEMPLATE = (SOURCE / "quadratic/roots/roots_error.g").read_text()
 INTERMEDIATE = ["dq", "d", "s", "w"]
 # The bound proven, relative: 4.0234375u (515/128 u), with u = 2^-53.
 BOUND = Fraction(515, 2**60)
@@ -38,7 +38,7 @@ def gappa(substitutions, bound):
 
 
 def margin_in_code():
-    source = (SOURCE / "quadratic/roots.cpp").read_text()
+    source = (SOURCE / "quadratic/roots/roots.cpp").read_text()
     return int(re.search(r"rounding_margin_ulps = (\d+);", source).group(1))
 
 
@@ -75,7 +75,7 @@ class ExactPathRanges(unittest.TestCase):
         root_d_max = math.isqrt(2**62 + 2**64) + 1
         largest = Fraction(2**31 + root_d_max, 2) * (1 + Fraction(1, 2**23))
         smallest = Fraction(2, 2**31 + root_d_max) * (1 - Fraction(1, 2**23))
-        source = (SOURCE / "quadratic/exact_root.cpp").read_text()
+        source = (SOURCE / "quadratic/roots/exact_root.cpp").read_text()
         exponent = int(re.search(r"largest_m_exponent = (\d+);", source).group(1))
         self.assertLess(largest, 2**exponent)
         self.assertGreater(smallest, Fraction(1, 2**exponent))

@@ -1,16 +1,23 @@
 """Both programs with standard streams closed or going away."""
 
 import os
+import pty
 import resource
 import select
+import socket
 import subprocess
 import tempfile
+import threading
+import time
+import tty
 import unittest
 
 from harness import PAUSE_MARK, PROMPTS, PauseFolder, program, run
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
+WHOLE_RUN = (b"".join(PROMPTS) + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
+             b"x toma el valor de 2.000000 y 1.000000")
 
 
 class ClosedPipe(unittest.TestCase):
@@ -183,6 +190,130 @@ class ClosedStandardError(unittest.TestCase):
                 result = run(argv, stdin, shell_wrap='exec "$@" 2>&-')
                 self.assertEqual(result.status, status)
                 self.assertTrue(result.stdout.endswith(stdout_end), result.stdout)
+
+
+def full_non_blocking(kind):
+    """A non-blocking stream that takes no more bytes, for a program's end:
+    (the program's descriptor, the other end's, the bytes already in it)."""
+    if kind == "pipe":
+        theirs, ours = os.pipe()
+    elif kind == "socket":
+        a, b = socket.socketpair()
+        theirs, ours = os.dup(a.fileno()), os.dup(b.fileno())
+        a.close()
+        b.close()
+    else:
+        theirs, ours = pty.openpty()
+        tty.setraw(ours)  # the bytes as written, no \r added
+    os.set_blocking(ours, False)
+    filler = b""
+    while True:
+        try:
+            filler += b"." * os.write(ours, b"." * 4096)
+        except BlockingIOError:
+            return ours, theirs, filler
+
+
+def drain_later(fd, delay=0.5):
+    """Reads fd to its end in a thread, after delay; join() gives the bytes."""
+    got = []
+
+    def drain():
+        time.sleep(delay)
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:  # a pty's master once the other end is closed
+                break
+            if not chunk:
+                break
+            got.append(chunk)
+
+    thread = threading.Thread(target=drain)
+    thread.start()
+    return lambda: (thread.join(), os.close(fd), b"".join(got))[2]
+
+
+class NonBlockingStreams(unittest.TestCase):
+    """A stream left non-blocking by whoever shares it, and full: the program
+    waits for room, as it would on a blocking one, and the bytes, their
+    order and the status are those of a blocking run."""
+
+    def test_full_standard_output(self):
+        for kind in ("pipe", "socket", "pty"):
+            for name, argv, stdin, status, expected in [
+                    ("hello", HELLO, b"", 0, b"Hola Mundo\n"),
+                    ("quadratic", QUADRATIC, b"1 -3 2\n", 0, WHOLE_RUN + PAUSE_MARK),
+                    ("quadratic", QUADRATIC, b"1 x\n", 1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK)]:
+                with self.subTest(stream=kind, program=name, stdin=stdin):
+                    ours, theirs, filler = full_non_blocking(kind)
+                    drained = drain_later(theirs)
+                    try:
+                        result = run(argv, stdin, stdout=ours)
+                    finally:
+                        os.close(ours)
+                    self.assertEqual(drained(), filler + expected)
+                    self.assertEqual(result.status, status)
+
+    def test_full_standard_error(self):
+        ours, theirs, filler = full_non_blocking("pipe")
+        drained = drain_later(theirs)
+        try:
+            result = run(QUADRATIC, b"1.5\n", stderr=ours)
+        finally:
+            os.close(ours)
+        self.assertEqual(drained(), filler + b"quadratic: el primer coeficiente no es un numero "
+                         b"entero: lleva caracteres tras las cifras\n")
+        self.assertEqual(result.status, 1)
+
+    def test_empty_standard_input(self):
+        # The answers come half a second after quadratic has started.
+        theirs, ours = os.pipe()
+        os.set_blocking(theirs, False)
+
+        def answer():
+            time.sleep(0.5)
+            os.write(ours, b"1 -3 2\n")
+            os.close(ours)
+
+        thread = threading.Thread(target=answer)
+        thread.start()
+        try:
+            result = run(QUADRATIC, stdin=theirs)
+        finally:
+            thread.join()
+            os.close(theirs)
+        self.assertEqual((result.status, result.stdout, result.stderr),
+                         (0, WHOLE_RUN + PAUSE_MARK, b""))
+
+
+class FailedWrite(unittest.TestCase):
+    @unittest.skipUnless(os.environ.get("FIRST_WRITE_PRELOAD"), "no preload in this build")
+    def test_nothing_more_after_a_failed_write_and_the_message_before_the_pause(self):
+        # The first prompt's write fails; standard output and standard error
+        # share one pipe.
+        read_end, write_end = os.pipe()
+        drained = drain_later(read_end, delay=0)
+        try:
+            result = run(QUADRATIC, b"1 -3 2\n", stdout=write_end, stderr=write_end,
+                         shell_wrap=f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} '
+                                    'FIRST_WRITE=fail exec "$@"')
+        finally:
+            os.close(write_end)
+        self.assertEqual(drained(), b"quadratic: no se ha podido escribir en la salida estandar\n"
+                         + PAUSE_MARK)
+        self.assertEqual((result.status, result.pauses), (1, 1))
+
+
+class StackProtector(unittest.TestCase):
+    def test_overrun_ends_by_sigabrt_with_standard_error_a_closed_pipe(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = run([program("stack_smash"), "x" * 64], stderr=write_end)
+        finally:
+            os.close(write_end)
+        self.assertEqual(result.status, -6)
 
 
 if __name__ == "__main__":

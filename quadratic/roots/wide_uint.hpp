@@ -3,10 +3,10 @@
 #include <cstdint>
 
 // A fixed-width unsigned integer of 256 bits, for the exact side of the root
-// computation.  i386 has no 128-bit type, and the comparisons there need
-// about 190 bits, so this is kept simple: 32-bit limbs, least significant
-// first, products formed in 64 bits.  Results that do not fit are cut to 256
-// bits; callers keep their values well below that.
+// computation.  i386 has no 128-bit type, and the comparisons there need up
+// to 250 bits (the static_asserts in exact_root.cpp hold that), so this is
+// kept simple: 32-bit limbs, least significant first, products formed in 64
+// bits.  Results that do not fit are cut to 256 bits.
 class WideUint {
 public:
     static constexpr int limb_count = 8;

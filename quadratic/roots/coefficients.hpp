@@ -17,7 +17,9 @@ struct Discriminant {
 
     bool is_negative() const { return quarter < 0; }
 
-    // D rounded to double; the conversion and the addition each round once.
+    // D in floating point: quarter converted, then 4*quarter + remainder
+    // added.  How many roundings that takes depends on where the x87 keeps
+    // the intermediate results; roots_error.g covers every case.
     double approximate() const { return 4.0 * static_cast<double>(quarter) + remainder; }
 };
 

@@ -1,23 +1,8 @@
 #include "output.hpp"
 
-#include "system_calls.hpp"
+#include "platform.hpp"
 
-#include <cerrno>
 #include <unistd.h>
-
-int write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const long written = system_call::write(fd, data, size);
-        if (written == -EINTR)
-            continue;
-        if (written <= 0)
-            return written == 0 ? EIO : static_cast<int>(-written);
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
 
 namespace {
 
@@ -43,8 +28,11 @@ void report(std::initializer_list<std::string_view> parts)
         end = copy(part, end);
     }
     *end++ = '\n';
-    // Should the message not get through, there is nowhere left to say so.
-    write_all(STDERR_FILENO, line, static_cast<std::size_t>(end - line));
+    // Should a line not get through, there is nowhere left to say so, and
+    // no later line goes after it.
+    static bool failed = false;
+    if (!failed)
+        failed = write_all(STDERR_FILENO, line, static_cast<std::size_t>(end - line)) != 0;
 }
 
 void Output::append(std::string_view bytes)
@@ -79,12 +67,7 @@ void Output::append_decimal(std::int32_t value)
 
 void Output::flush()
 {
-    if (size_ == 0)
-        return;
-    const int error = write_all(fd_, buffer_, size_);
-    if (error != 0 && ok_) {
-        ok_ = false;
-        error_ = error;
-    }
+    if (size_ != 0 && error_ == 0)
+        error_ = write_all(fd_, buffer_, size_);
     size_ = 0;
 }

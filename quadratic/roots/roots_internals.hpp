@@ -1,22 +1,12 @@
 #pragma once
 
-#include "discriminant.hpp"
+// The two halves of solve_quadratic, the fast path and the exact path, as
+// the tests, the fuzzer and the benchmark drive them one by one.
+
+#include "roots.hpp"
 
 #include <bit>
 #include <cstdint>
-
-// The two roots of a*x*x + b*x + c = 0, each the binary32 value nearest to
-// the exact root (ties to even).  first is (-b + sqrt(D)) / (2a), second is
-// (-b - sqrt(D)) / (2a); a root that is exactly zero has the sign of a.
-// D < 0 gives NaN for both; a = 0 divides the exact numerators by +0.
-struct Roots {
-    float first;
-    float second;
-};
-
-Roots solve_quadratic(const Coefficients& q);
-
-// The pieces of solve_quadratic, for tests and benchmarks.
 
 enum class Branch { plus, minus };
 
@@ -48,7 +38,7 @@ struct FastRoots {
 FastRoots fast_roots(const Coefficients& q, const Discriminant& d);
 
 // The correctly rounded root of the branch, found exactly, starting the
-// search at start, a nonzero binary32 value within a few units of the root.
+// search at start, a nonzero binary32 value a few units from the root.
 float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch branch, float start);
 
 // The sign (-1, 0, +1) of r - m, for the root r of the branch and a double m

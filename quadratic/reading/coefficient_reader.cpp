@@ -1,45 +1,37 @@
-#pragma once
+#include "coefficient_reader.hpp"
 
 #include "white_space.hpp"
 
-#include <cstdint>
-#include <string_view>
+namespace {
 
-// How reading one coefficient ended.
-enum class ReadStatus {
-    ok,
-    end_of_input,     // nothing but white space before the input ended
-    read_error,       // the source reported an error
-    not_a_number,     // no decimal digit where the number should start
-    trailing_garbage, // digits followed by something other than white space
-    out_of_range,     // outside -2147483648..2147483647
-};
-
-// What went wrong, in Spanish, to follow "el primer coeficiente" and the like.
-std::string_view describe(ReadStatus status);
-
-namespace coefficient_reader_detail {
-
-inline bool is_digit(int c)
+bool is_digit(int c)
 {
     return c >= '0' && c <= '9';
 }
 
-} // namespace coefficient_reader_detail
+} // namespace
 
-// Reads one decimal integer the way "%d" starts one: white space is skipped,
-// then an optional sign and decimal digits.  Unlike "%d", the number must end
-// at white space or at the end of input and fit in 32 bits.  The character
-// that ends the number is put back, so a line of several numbers serves
-// several reads; so is the character that stops the reading on an error, as
-// "%d" leaves it unread.  Stops at the first digit that makes the number too
-// large, so absurdly long input costs no more than its leading zeros.
-// Source is one of the classes in input_source.hpp.
-template <class Source>
-ReadStatus read_coefficient(Source& in, std::int32_t& value)
+std::string_view describe(ReadStatus status)
 {
-    using namespace coefficient_reader_detail;
+    switch (status) {
+    case ReadStatus::ok:
+        return "es valido";
+    case ReadStatus::end_of_input:
+        return "no se ha introducido: la entrada ha terminado";
+    case ReadStatus::read_error:
+        return "no se ha podido leer de la entrada estandar";
+    case ReadStatus::not_a_number:
+        return "no es un numero entero";
+    case ReadStatus::trailing_garbage:
+        return "no es un numero entero: lleva caracteres tras las cifras";
+    case ReadStatus::out_of_range:
+        return "esta fuera del rango de -2147483648 a 2147483647";
+    }
+    return "no es valido";
+}
 
+ReadStatus read_coefficient(FileDescriptorInput& in, std::int32_t& value)
+{
     int c = in.next_after_white_space();
     if (c < 0)
         return in.failed() ? ReadStatus::read_error : ReadStatus::end_of_input;

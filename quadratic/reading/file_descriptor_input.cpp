@@ -1,26 +1,34 @@
-#include "input_source.hpp"
+#include "file_descriptor_input.hpp"
 
-#include "system_calls.hpp"
+#include "platform.hpp"
 
 #include <cerrno>
 #include <cstdint>
+#include <poll.h>
 #include <unistd.h>
 
 bool FileDescriptorInput::refill()
 {
     if (ended_ || failed_)
         return false;
+    if (tied_)
+        tied_->flush();
     for (;;) {
-        if (before_read_)
-            before_read_(context_);
-        const long got = system_call::read(fd_, buffer_, sizeof buffer_);
+        const ssize_t got = read(fd_, buffer_, sizeof buffer_);
         if (got > 0) {
             begin_ = 0;
             end_ = static_cast<std::size_t>(got);
             return true;
         }
-        if (got == -EINTR)
+        if (got < 0 && errno == EINTR)
             continue;
+        // A descriptor left non-blocking by whoever shares it: wait as a
+        // blocking read would.
+        if (got < 0 && errno == EAGAIN) {
+            pollfd readable{fd_, POLLIN, 0};
+            if (poll(&readable, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
         (got == 0 ? ended_ : failed_) = true;
         return false;
     }
@@ -30,8 +38,7 @@ void FileDescriptorInput::give_back_unread()
 {
     if (begin_ == end_)
         return;
-    // The offset may lie beyond 2^31 - 1: the 64-bit seek.
     const auto unread = static_cast<std::int64_t>(end_ - begin_);
-    if (system_call::seek(fd_, -unread, SEEK_CUR) >= 0)
+    if (seek64(fd_, -unread, SEEK_CUR) >= 0)
         begin_ = end_;
 }

@@ -2,10 +2,12 @@
 // its rounding, decide in integer arithmetic on which side of each binary32
 // midpoint the root lies.
 
-#include "roots.hpp"
+#include "roots_internals.hpp"
 #include "wide_uint.hpp"
 
 #include <bit>
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -93,6 +95,9 @@ int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branc
     //   T' = 2ak * 2^max(e, 0) + b * 2^t,   D' = D * 2^2t,
     // and compare sqrt(D') with T' by their signs and squares.  For
     // |m| <= 2^40 and |m| >= 2^-40 (t <= 92): |T'| < 2^124, D' < 2^250.
+    // What the widths above rely on; checked where NDEBUG is off (the
+    // sanitizer and fuzz builds).
+    assert(m == 0 || (std::fabs(m) >= 0x1p-40 && std::fabs(m) <= 0x1p40));
     const Dyadic md = dyadic(m);
     const int t = md.exponent < 0 ? -md.exponent : 0;
     const int up = md.exponent > 0 ? md.exponent : 0;
@@ -130,8 +135,8 @@ float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch br
 {
     // f is the correct rounding exactly when the root lies between the
     // midpoints to its neighbours; on a midpoint, the even neighbour wins.
-    // Step toward the root until that holds: start is within a unit or two
-    // of the root, so this takes one or two steps at most.
+    // Step toward the root until that holds, one step for each unit that
+    // start is away: the fast path's estimate is at most one unit away.
     float f = start;
     for (;;) {
         const float below = adjacent(f, -1);

@@ -2,27 +2,22 @@
 
 #include "white_space.hpp"
 
+#include "output/output.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// Where the coefficient reader takes its characters from.  Each source hands
-// out one byte at a time (or -1 at the end of input), can take back the byte
-// it handed out last, and tells whether reading failed.
-
-// A file descriptor read through read(2) with a buffer of its own.  The
-// program reads standard input this way instead of through stdio, which
-// keeps getc, ungetc, ferror and stdin out of its imports and its start-up.
+// Where the coefficient reader takes its characters from: a file
+// descriptor read through read(2) with a buffer of its own, rather than
+// stdio, which keeps getc, ungetc, ferror and stdin out of the program.  It
+// hands out one byte at a time (or -1 at the end of input), can take back
+// the byte it handed out last, and tells whether reading failed.
 class FileDescriptorInput {
 public:
-    // before_read(context), if given, is called each time just before a
-    // read(2), which may wait: a dialogue flushes its prompt there.
-    using Hook = void (*)(void* context);
-
-    explicit FileDescriptorInput(int fd, Hook before_read = nullptr, void* context = nullptr)
-        : fd_(fd), before_read_(before_read), context_(context)
-    {
-    }
+    // tied, if given, is flushed before each read(2) that may wait, as a
+    // dialogue's prompt must be out before the answer is waited for.
+    explicit FileDescriptorInput(int fd, Output* tied = nullptr) : fd_(fd), tied_(tied) {}
 
     int next()
     {
@@ -77,38 +72,10 @@ private:
     }
 
     int fd_;
-    Hook before_read_;
-    void* context_;
+    Output* tied_;
     bool failed_ = false;
     bool ended_ = false;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     unsigned char buffer_[4096];
-};
-
-// Bytes in memory, for tests and fuzzing.
-class MemoryInput {
-public:
-    MemoryInput(const void* data, std::size_t size)
-        : data_(static_cast<const unsigned char*>(data)), size_(size)
-    {
-    }
-
-    int next() { return position_ < size_ ? data_[position_++] : -1; }
-
-    int next_after_white_space()
-    {
-        while (position_ < size_ && is_space(data_[position_]))
-            ++position_;
-        return next();
-    }
-
-    void put_back() { --position_; }
-    bool failed() const { return false; }
-    std::size_t position() const { return position_; }
-
-private:
-    const unsigned char* data_;
-    std::size_t size_;
-    std::size_t position_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "roots.hpp"
+#include "roots_internals.hpp"
 
 #include <bit>
 #include <cmath>

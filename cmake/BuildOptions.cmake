@@ -1,0 +1,76 @@
+# How the code is built, as INTERFACE targets that carry the options to
+# whatever links them.
+
+option(CONSOLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# With CONSOLE_SANITIZE, the sanitizers, for the programs and the tests' tools
+# alike; assertions stay on, whatever the build type.
+add_library(console_sanitizers INTERFACE)
+if(CONSOLE_SANITIZE)
+  target_compile_options(console_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -UNDEBUG)
+  target_link_options(console_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Code that ends up in a program.
+add_library(console_code INTERFACE)
+target_compile_features(console_code INTERFACE cxx_std_20)
+set_target_properties(console_code PROPERTIES INTERFACE_POSITION_INDEPENDENT_CODE ON)
+target_compile_options(console_code INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion
+  -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+  # sqrt becomes the x87 instruction, and libm stays out.
+  -fno-math-errno
+  # On the x87 a double may stay in a register with the 64-bit significand
+  # and be rounded to 53 bits only where it is stored: what g++ 12 does in
+  # every C++ mode, and what g++ 13 and later do only when told (in ISO mode
+  # they would round every operation and call libm's sqrt).  One arithmetic
+  # for every g++, the one quadratic/roots/roots_error.g proves the error
+  # bound for.
+  $<$<CXX_COMPILER_ID:GNU>:-fexcess-precision=fast>
+  # Canaries in every function with a local array or an address-taken
+  # local, with a guard and a failure handler of the program's own
+  # (platform/stack_guard.cpp), and a probe of each page of a large frame.
+  # clang, which builds only the fuzz targets, goes without.
+  $<$<CXX_COMPILER_ID:GNU>:-fstack-protector-strong -mstack-protector-guard=global -fstack-clash-protection>
+  $<$<NOT:$<CXX_COMPILER_ID:GNU>>:-fno-stack-protector>
+  # Off: the one call it could check, snprintf into a buffer large enough
+  # for any result, would only become __snprintf_chk, bound at GLIBC_2.3.4.
+  -U_FORTIFY_SOURCE
+  # Loops stay loops: no memcpy or strlen call made of them, no import.
+  $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+  # No compiler version and no build folder in the binaries: two checkouts
+  # build the same bytes.
+  -fno-ident
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+target_link_libraries(console_code INTERFACE console_sanitizers)
+
+# A deliverable program: PIE, full RELRO, non-executable stack, only the
+# libraries it really calls, and both symbol hash tables (glibc before 2.5
+# reads only DT_HASH).
+add_library(console_program_options INTERFACE)
+target_link_options(console_program_options INTERFACE
+  -pie -static-libgcc
+  LINKER:-z,relro,-z,now
+  LINKER:-z,noexecstack
+  LINKER:--hash-style=both
+  LINKER:--as-needed)
+# Into the start-up piece, which binds glibc 2.0's symbols
+# (platform/glibc_2_0_baseline.cpp says how).  The sanitizer runtimes bind
+# current glibc symbols anyway.
+if(NOT CONSOLE_SANITIZE)
+  target_link_options(console_program_options INTERFACE
+    LINKER:--wrap=__libc_start_main
+    LINKER:--wrap=__cxa_finalize
+    LINKER:-z,nodynamic-undefined-weak)
+endif()
+target_link_libraries(console_program_options INTERFACE console_code platform)
+
+# target becomes a program built as the deliverables are.
+function(console_program target)
+  target_link_libraries(${target} PRIVATE console_program_options)
+  # The start files bring a .comment section of their own.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>)
+endfunction()

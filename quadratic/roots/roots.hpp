@@ -1,0 +1,14 @@
+#pragma once
+
+#include "coefficients.hpp"
+
+// The two roots of a*x*x + b*x + c = 0, each the binary32 value nearest to
+// the exact root (ties to even).  first is (-b + sqrt(D)) / (2a), second is
+// (-b - sqrt(D)) / (2a); a root that is exactly zero has the sign of a.
+// D < 0 gives NaN for both; a = 0 divides the exact numerators by +0.
+struct Roots {
+    float first;
+    float second;
+};
+
+Roots solve_quadratic(const Coefficients& q);
