@@ -114,7 +114,7 @@ class Package(unittest.TestCase):
 
     def test_standard_modes_under_a_group_writable_umask(self):
         self.assertEqual(ar_members(self.second), [("debian-binary", "100644"),
-                                                  ("control.tar.gz", "100644"),
+                                                  ("control.tar.xz", "100644"),
                                                   ("data.tar.xz", "100644")])
         modes = {line.split()[-1]: line.split()[0] for line in contents(self.second)}
         for path, mode in modes.items():
