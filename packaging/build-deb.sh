@@ -42,5 +42,8 @@ if grep -q libc6-i386 debian/substvars; then
     echo "build-deb.sh: Depends would name libc6-i386, which no i386 system has" >&2
     exit 1
 fi
-dpkg-gencontrol -phola-cuadratica -Pdebian/hola-cuadratica -Tdebian/substvars
+# Installed-Size counts the package's files alone, not its DEBIAN folder.
+rmdir "$package/DEBIAN"
+dpkg-gencontrol -phola-cuadratica -Pdebian/hola-cuadratica -Tdebian/substvars -Ocontrol
+install -D -m 0644 control "$package/DEBIAN/control"
 dpkg-deb --root-owner-group -Zxz --build "$package" "$build" >/dev/null
