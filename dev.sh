@@ -1,6 +1,6 @@
 #!/bin/sh
 # Sets up a Debian 12 or 13 machine for this project, builds it, and runs it or tests it.
-#   ./dev.sh run       install what building needs, build, start quadratic
+#   ./dev.sh run       install what building needs, build both programs, start quadratic
 #   ./dev.sh test      install what the tests need too, build, run every test
 #   ./dev.sh install   only install what the tests need (as CI does)
 set -eu
@@ -40,27 +40,21 @@ install_missing() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
-install_for_tests() {
-    install_missing $BUILD_PACKAGES $TEST_PACKAGES
-    # Debian 11's, 12's and 13's C libraries, for the tests that run on them.
-    tests/fetch_c_libraries.sh build/c-libraries
-}
-
 case "${1:-}" in
 run)
     install_missing $BUILD_PACKAGES
     cmake --preset default
-    cmake --build --preset default --target quadratic
+    cmake --build --preset default --target hello quadratic
     exec build/quadratic/quadratic
     ;;
 test)
-    install_for_tests
+    install_missing $BUILD_PACKAGES $TEST_PACKAGES
     cmake --preset default
     cmake --build --preset default
     exec ctest --preset default
     ;;
 install)
-    install_for_tests
+    install_missing $BUILD_PACKAGES $TEST_PACKAGES
     ;;
 *)
     echo "usage: ./dev.sh run | test | install" >&2

@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import program
+from harness import program, run
 
 PROGRAMS = {name: program(name) for name in ("hello", "quadratic") if os.environ.get(name.upper())}
 
@@ -160,6 +160,20 @@ class Binary(unittest.TestCase):
             if match:
                 imports[match.group(3)] = match.group(1) or match.group(2) or ""
         return imports
+
+
+class StackProtector(unittest.TestCase):
+    """The handler of the programs' own, run (the sanitizer builds, which
+    catch the overrun themselves, leave this test out)."""
+
+    def test_overrun_ends_by_sigabrt_with_standard_error_a_closed_pipe(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = run([program("stack_smash"), "x" * 64], stderr=write_end)
+        finally:
+            os.close(write_end)
+        self.assertEqual(result.status, -6)
 
 
 if __name__ == "__main__":

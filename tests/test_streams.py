@@ -305,16 +305,5 @@ class FailedWrite(unittest.TestCase):
         self.assertEqual((result.status, result.pauses), (1, 1))
 
 
-class StackProtector(unittest.TestCase):
-    def test_overrun_ends_by_sigabrt_with_standard_error_a_closed_pipe(self):
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        try:
-            result = run([program("stack_smash"), "x" * 64], stderr=write_end)
-        finally:
-            os.close(write_end)
-        self.assertEqual(result.status, -6)
-
-
 if __name__ == "__main__":
     unittest.main()

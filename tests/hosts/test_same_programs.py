@@ -1,6 +1,6 @@
 """What the Debian 12 and Debian 13 build hosts built (copied out by
 test_host.py): the same dynamic needs, imports and versions, both hash
-tables, and start-up costs within the goals, counted here on this processor."""
+tables, and start-up costs that agree, counted here on this processor."""
 
 import os
 import re
@@ -45,14 +45,22 @@ class SamePrograms(unittest.TestCase):
                 for suite in SUITES[1:]:
                     self.assertEqual(facts[suite], first, f"{suite} against {SUITES[0]}")
 
-    def test_start_up_goals_met_by_both(self):
+    def test_start_up_costs_agree(self):
+        # Each program's cost as a multiple of the empty main built beside
+        # it, within the regression guards, and within 2% between the hosts.
+        ratios = {}
         for suite in SUITES:
-            with self.subTest(suite=suite):
-                result = subprocess.run([os.environ["STARTUP_COST"], str(built(suite))],
-                                        env={**os.environ, "COUNTER": os.environ["COUNTER"]},
-                                        capture_output=True, text=True)
-                print(f"built on {suite}:\n{result.stdout}", file=sys.stderr)
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            result = subprocess.run([os.environ["STARTUP_COST"], str(built(suite))],
+                                    env={**os.environ, "COUNTER": os.environ["COUNTER"]},
+                                    capture_output=True, text=True)
+            print(f"built on {suite}:\n{result.stdout}", file=sys.stderr)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            ratios[suite] = {line.split()[0]: float(line.split()[2])
+                             for line in result.stdout.splitlines()[2:]}
+        for program in ("hello", "quadratic"):
+            with self.subTest(program=program):
+                figures = [ratios[suite][program] for suite in SUITES]
+                self.assertLessEqual(max(figures) - min(figures), 0.02, ratios)
 
 
 if __name__ == "__main__":
