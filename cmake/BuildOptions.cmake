@@ -34,8 +34,9 @@ target_compile_options(console_code INTERFACE
   # clang, which builds only the fuzz targets, goes without.
   $<$<CXX_COMPILER_ID:GNU>:-fstack-protector-strong -mstack-protector-guard=global -fstack-clash-protection>
   $<$<NOT:$<CXX_COMPILER_ID:GNU>>:-fno-stack-protector>
-  # Off: the one call it could check, snprintf into a buffer large enough
-  # for any result, would only become __snprintf_chk, bound at GLIBC_2.3.4.
+  # Off: what it could check (snprintf, read and poll, each on a buffer of
+  # fixed size that is large enough) needs no check, and snprintf would
+  # become __snprintf_chk, bound at GLIBC_2.3.4.
   -U_FORTIFY_SOURCE
   # Loops stay loops: no memcpy or strlen call made of them, no import.
   $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>

@@ -2,7 +2,7 @@
 # Builds the i386 Debian package from a build folder with Debian's own tools:
 # cmake --install stages the files, dpkg-shlibdeps reads Depends from what
 # the binaries import, dpkg-gencontrol writes the control file (and
-# Installed-Size), dpkg-deb writes the archive.
+# Installed-Size), md5sum the checksums, dpkg-deb writes the archive.
 #   packaging/build-deb.sh BUILD_DIR [EPOCH]
 # The package's timestamps are SOURCE_DATE_EPOCH from the environment, else
 # EPOCH, else the build time.  The package lands in BUILD_DIR.
@@ -46,4 +46,6 @@ fi
 rmdir "$package/DEBIAN"
 dpkg-gencontrol -phola-cuadratica -Pdebian/hola-cuadratica -Tdebian/substvars -Ocontrol
 install -D -m 0644 control "$package/DEBIAN/control"
+# What dh_md5sums writes, in a fixed order.
+(cd "$package" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$package/DEBIAN/md5sums"
 dpkg-deb --root-owner-group -Zxz --build "$package" "$build" >/dev/null

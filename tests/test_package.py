@@ -136,9 +136,11 @@ class Package(unittest.TestCase):
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
     def test_lintian(self):
-        result = subprocess.run(["lintian", "--fail-on", "error,warning", str(self.first)],
+        # Not a tag, not even at its most pedantic: only the one it carries an
+        # override for, which it does not show.
+        result = subprocess.run(["lintian", "--pedantic", "--display-info", str(self.first)],
                                 capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 
 
 if __name__ == "__main__":
