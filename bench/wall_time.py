@@ -7,6 +7,8 @@ that the machine's mood falls on both alike; medians and their ratio.
   - 100 MiB of blanks before 1 -3 2, read from a file, by quadratic and by
     the textbook scanf("%d") solver.
 
+Each ratio has its goal; the exit status is 1 when one is missed.
+
     bench/wall_time.py [build folder, default build] [runs, default 15]"""
 
 import os
@@ -30,7 +32,7 @@ def seconds(program, stdin_path):
         return time.perf_counter() - start
 
 
-def compare(title, first, second, stdin_path):
+def compare(title, first, second, stdin_path, goal):
     times = {first: [], second: []}
     for _ in range(runs):
         for program in times:
@@ -39,7 +41,10 @@ def compare(title, first, second, stdin_path):
     print(title)
     for program, median in medians.items():
         print(f"  {program.name:14} {median * 1000:9.2f} ms")
-    print(f"  ratio          {medians[first] / medians[second]:9.3f}")
+    ratio = medians[first] / medians[second]
+    met = ratio <= goal
+    print(f"  ratio          {ratio:9.3f}   goal <= {goal}{'' if met else '  MISSED'}")
+    return met
 
 
 with tempfile.TemporaryDirectory(dir=build) as scratch:
@@ -51,7 +56,8 @@ with tempfile.TemporaryDirectory(dir=build) as scratch:
         for _ in range(100):
             out.write(chunk)
         out.write(b"1 -3 2\n")
-    compare(f"whole run, pause included (median of {runs})",
-            build / "quadratic/quadratic", build / "bench/pause_only", equation)
-    compare(f"100 MiB of blanks from a file (median of {runs})",
-            build / "quadratic/quadratic", build / "bench/scanf_solver", blanks)
+    met = [compare(f"whole run, pause included (median of {runs})",
+                   build / "quadratic/quadratic", build / "bench/pause_only", equation, 1.01),
+           compare(f"100 MiB of blanks from a file (median of {runs})",
+                   build / "quadratic/quadratic", build / "bench/scanf_solver", blanks, 1.0)]
+sys.exit(0 if all(met) else 1)

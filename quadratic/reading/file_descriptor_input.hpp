@@ -5,8 +5,6 @@
 #include "output/output.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 // Where the coefficient reader takes its characters from: a file
 // descriptor read through read(2) with a buffer of its own, rather than
@@ -27,28 +25,13 @@ public:
     }
 
     // The next byte that is not white space (or -1 at the end of input),
-    // passing over the white space before it.  The scan runs over the
-    // buffer with a position of its own, where next() would keep its
-    // position in the object for every byte, and takes runs of blanks, the
-    // usual padding, eight at a time.
+    // passing over the white space before it.
     int next_after_white_space()
     {
-        for (;;) {
-            const unsigned char* position = buffer_ + begin_;
-            const unsigned char* const end = buffer_ + end_;
-            constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
-            while (end - position >= 8 && load_eight(position) == eight_blanks)
-                position += 8;
-            while (position != end && is_space(*position))
-                ++position;
-            begin_ = static_cast<std::size_t>(position - buffer_);
-            if (position != end) {
-                ++begin_;
-                return *position;
-            }
-            if (!refill())
-                return -1;
-        }
+        int c = next();
+        while (c >= 0 && is_space(c))
+            c = next();
+        return c;
     }
 
     void put_back() { --begin_; }
@@ -63,13 +46,6 @@ public:
 
 private:
     bool refill();
-
-    static std::uint64_t load_eight(const unsigned char* bytes)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, bytes, sizeof word);
-        return word;
-    }
 
     int fd_;
     Output* tied_;
