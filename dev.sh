@@ -31,7 +31,8 @@ install_missing() {
     [ -n "$missing" ] || return 0
     case "$missing" in
     *:i386*)
-        if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        if [ "$(dpkg --print-architecture)" != i386 ] &&
+            ! dpkg --print-foreign-architectures | grep -qx i386; then
             as_root dpkg --add-architecture i386
         fi
         ;;

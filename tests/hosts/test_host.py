@@ -1,11 +1,13 @@
 """The README's two commands on a fresh minimal Debian build host, as a
-newcomer runs them: debootstrap makes the system (amd64, --variant=minbase),
-a clone of the commit goes into /root/consola, and there, as root,
-`./dev.sh run` with 1 -3 2 on standard input must print the roots, then
-`./dev.sh test` and the sanitize workflow must pass.  What the host built is
-copied out to WORK_DIR/SUITE-programs for the comparison of the hosts.
+newcomer runs them: debootstrap makes the system (ARCH amd64 or i386,
+--variant=minbase), a clone of the commit goes into /root/consola, and
+there, as root, `./dev.sh run` with 1 -3 2 on standard input must print the
+roots, then `./dev.sh test` must pass, and on amd64 the sanitize workflow
+too.  An i386 host runs under `setarch i686`, so that it sees itself as
+i686 as on a 32-bit kernel.  What the host built is copied out to
+WORK_DIR/SUITE-ARCH-programs for the comparison of the hosts.
 
-Run as root, as   SUITE=trixie SOURCE_DIR=repo WORK_DIR=dir test_host.py"""
+Run as root, as   SUITE=trixie ARCH=i386 SOURCE_DIR=repo WORK_DIR=dir test_host.py"""
 
 import os
 import shutil
@@ -18,12 +20,14 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
 
 SUITE = os.environ["SUITE"]
+ARCH = os.environ["ARCH"]
 SOURCE = Path(os.environ["SOURCE_DIR"])
 WORK = Path(os.environ["WORK_DIR"])
-ROOT = WORK / SUITE
+ROOT = WORK / f"{SUITE}-{ARCH}"
 CLONE = "/root/consola"
 BUILT = ["bench/empty_main", "hello/hello", "quadratic/quadratic"]
-PROGRAMS_OUT = WORK / f"{SUITE}-programs"
+PROGRAMS_OUT = WORK / f"{SUITE}-{ARCH}-programs"
+PERSONALITY = ["setarch", "i686"] if ARCH == "i386" else []
 
 # Each command runs in a mount namespace of its own, with the system's /proc,
 # /sys and /dev mounted there: nothing stays mounted when it ends, and
@@ -40,7 +44,7 @@ def inside(command, stdin=b"", timeout=3600):
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
            "TERM": "xterm"}
     return subprocess.run(
-        ["unshare", "--mount", "--propagation", "private", "sh", "-c", IN_SYSTEM, "sh", str(ROOT),
+        [*PERSONALITY, "unshare", "--mount", "--propagation", "private", "sh", "-c", IN_SYSTEM, "sh", str(ROOT),
          "env", "-i", *[f"{k}={v}" for k, v in env.items()], "sh", "-c", f"cd {CLONE} && {command}"],
         input=stdin, capture_output=True, timeout=timeout)
 
@@ -57,7 +61,7 @@ class BuildHost(unittest.TestCase):
             raise AssertionError("the hosts workflow needs root, for debootstrap and chroot")
         # Nothing an earlier run built may stand in for this one's.
         shutil.rmtree(PROGRAMS_OUT, ignore_errors=True)
-        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}")
+        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}-{ARCH}", f"--arch={ARCH}")
         shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
         subprocess.run(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
                        check=True)
@@ -65,6 +69,10 @@ class BuildHost(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         remove_system(ROOT)
+
+    def test_0_sees_its_processor(self):
+        result = inside("uname -m && dpkg --print-architecture")
+        self.assertEqual(result.stdout.split(), [b"i686" if ARCH == "i386" else b"x86_64", ARCH.encode()])
 
     def test_1_run_prints_the_roots(self):
         result = inside("./dev.sh run", stdin=b"1 -3 2\n")
@@ -78,6 +86,7 @@ class BuildHost(unittest.TestCase):
             (PROGRAMS_OUT / path).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, PROGRAMS_OUT / path)
 
+    @unittest.skipUnless(ARCH == "amd64", "the README's two commands alone on an i386 host")
     def test_3_sanitize_workflow_passes(self):
         result = inside("cmake --workflow --preset sanitize")
         self.assertEqual(result.returncode, 0, tail(result))

@@ -1,6 +1,7 @@
-"""What the Debian 12 and Debian 13 build hosts built (copied out by
-test_host.py): the same dynamic needs, imports and versions, both hash
-tables, and start-up costs that agree, counted here on this processor."""
+"""What the Debian 12 and Debian 13 build hosts, amd64 and i386, built
+(copied out by test_host.py): the same dynamic needs, imports and versions,
+both hash tables, the same bytes and statuses from the table of runs
+(tests/run_table.sh), and start-up costs that agree, all run here."""
 
 import os
 import re
@@ -13,7 +14,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from test_platform import Binary, needed, tool  # noqa: E402
 
 WORK = Path(os.environ["WORK_DIR"])
-SUITES = os.environ["SUITES"].split(";")
+SUITES = os.environ["HOSTS"].split(";")  # SUITE-ARCH
 PROGRAMS = ["hello/hello", "quadratic/quadratic"]
 
 
@@ -44,6 +45,16 @@ class SamePrograms(unittest.TestCase):
                 self.assertEqual(set(first["imports"].values()), {"GLIBC_2.0"})
                 for suite in SUITES[1:]:
                     self.assertEqual(facts[suite], first, f"{suite} against {SUITES[0]}")
+
+    def test_same_table_of_runs(self):
+        tables = {suite: subprocess.run([os.environ["RUN_TABLE"], str(built(suite) / PROGRAMS[0]),
+                                         str(built(suite) / PROGRAMS[1])],
+                                        capture_output=True, check=True).stdout
+                  for suite in SUITES}
+        for suite in SUITES[1:]:
+            with self.subTest(host=suite):
+                self.assertEqual(tables[suite].decode(), tables[SUITES[0]].decode(),
+                                 f"{suite} against {SUITES[0]}")
 
     def test_start_up_costs_agree(self):
         # Each program's cost as a multiple of the empty main built beside
