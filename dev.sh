@@ -14,7 +14,8 @@ BUILD_PACKAGES="cmake ninja-build g++-multilib"
 # names that both releases have: clang and libclang-rt-dev are whichever
 # version the release ships.
 TEST_PACKAGES="binutils python3 git file libc6:i386 libbenchmark-dev:i386
-    valgrind libc6-dbg:i386 tmux qemu-user clang libclang-rt-dev
+    valgrind libc6-dbg:i386 tmux qemu-user qemu-system-x86 python3-pexpect e2fsprogs
+    clang libclang-rt-dev
     mandoc groff-base man-db lintian dpkg-dev debootstrap gappa devscripts"
 
 as_root() {
