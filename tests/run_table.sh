@@ -28,7 +28,7 @@ record() {
 }
 
 solve() { # NAME INPUT
-    printf "$2" > "$work/in"
+    printf '%b' "$2" > "$work/in"
     record "$1" "$quadratic" < "$work/in"
 }
 

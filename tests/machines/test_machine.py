@@ -6,7 +6,8 @@ serial console as a user at a terminal would:
   boot        wait for the shell on ttyS0
   install     dpkg -i the package the workflow built
   table       the table of runs (tests/run_table.sh), whose bytes must
-              equal the same package's run on this machine
+              equal the same package's run on this machine, read back
+              from the guest's payload disk with debugfs
   dialogue    quadratic typed at: one number per line, all three on one
               line, a bad number, Ctrl-D at a prompt, Ctrl-C at a PAUSE
               that waits, which ends only the pause
@@ -76,6 +77,7 @@ class Machine(unittest.TestCase):
         subprocess.run(["mkfs.ext4", "-q", "-F", "-d", str(payload), str(cls.payload_disk), "64M"],
                        check=True)
         serial = RUN / "serial.socket"
+        cls.qemu_log = open(RUN / "qemu.log", "wb")
         cls.qemu = subprocess.Popen(
             ["qemu-system-i386", "-accel", "tcg", "-cpu", CPU, "-m", "512", "-nodefaults",
              "-display", "none", "-no-reboot",
@@ -85,7 +87,7 @@ class Machine(unittest.TestCase):
              "-drive", f"file={IMAGES / 'disk.raw'},format=raw,if=ide,index=0,snapshot=on",
              "-drive", f"file={cls.payload_disk},format=raw,if=ide,index=1",
              "-serial", f"unix:{serial},server=on,wait=on"],
-            stdin=subprocess.DEVNULL, stdout=open(RUN / "qemu.log", "wb"), stderr=subprocess.STDOUT)
+            stdin=subprocess.DEVNULL, stdout=cls.qemu_log, stderr=subprocess.STDOUT)
         cls.socket = socket.socket(socket.AF_UNIX)
         for _ in range(100):
             try:
@@ -102,6 +104,7 @@ class Machine(unittest.TestCase):
         if cls.qemu.poll() is None:
             cls.qemu.kill()
         cls.qemu.wait()
+        cls.qemu_log.close()
         cls.console.logfile_read.close()
         cls.socket.close()
 
@@ -152,6 +155,20 @@ class Machine(unittest.TestCase):
             status, output = self.shell(
                 f"sh /mnt/{RUN_TABLE.name} /usr/bin/hello /usr/bin/quadratic > /mnt/table.txt", 600)
             self.assertEqual(status, 0, output)
+            # Unmounted, the payload disk is whole for debugfs to read here.
+            self.assertEqual(self.shell("umount /mnt")[0], 0)
+            guest = subprocess.run(["debugfs", "-R", "cat /table.txt", str(self.payload_disk)],
+                                   check=True, capture_output=True, text=True).stdout
+            unpacked = RUN / "package"
+            subprocess.run(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True)
+            here = subprocess.run([str(RUN_TABLE), str(unpacked / "usr/bin/hello"),
+                                   str(unpacked / "usr/bin/quadratic")],
+                                  check=True, capture_output=True, text=True).stdout
+            self.assertTrue(guest, "the guest wrote no table")
+            difference = "".join(difflib.unified_diff(here.splitlines(True), guest.splitlines(True),
+                                                      "this machine", "guest", n=8))
+            self.assertEqual(guest, here, "\n" + difference[:4000])
+            self.assertEqual(self.shell("mount /dev/sdb /mnt")[0], 0)
 
         with self.step("dialogue: one number per line"):
             self.console.sendline("quadratic; echo status=$?")
@@ -220,19 +237,6 @@ class Machine(unittest.TestCase):
         with self.step("power off"):
             self.console.sendline("systemctl poweroff")
             self.qemu.wait(timeout=300)
-
-        with self.step("table against this machine's"):
-            guest = subprocess.run(["debugfs", "-R", "cat /table.txt", str(self.payload_disk)],
-                                   check=True, capture_output=True, text=True).stdout
-            unpacked = RUN / "package"
-            subprocess.run(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True)
-            here = subprocess.run([str(RUN_TABLE), str(unpacked / "usr/bin/hello"),
-                                   str(unpacked / "usr/bin/quadratic")],
-                                  check=True, capture_output=True, text=True).stdout
-            self.assertTrue(guest, "the guest wrote no table")
-            difference = "".join(difflib.unified_diff(here.splitlines(True), guest.splitlines(True),
-                                                      "this machine", "guest", n=8))
-            self.assertEqual(guest, here, "\n" + difference[:4000])
 
 
 if __name__ == "__main__":
