@@ -147,9 +147,40 @@ class Binary(unittest.TestCase):
                 self.assertEqual(lines.get(key), verdict(value), key)
 
     def test_canaries_call_the_programs_own_handler(self):
+        # The functions the README names, and no others.
+        protected = {
+            "hello": {"write_all"},
+            "quadratic": {"main", "solve_quadratic", "compare_root_with", "report", "seek64",
+                          "write_all", "FileDescriptorInput::refill", "Output::append_decimal"},
+        }
         for name, path in self.each():
-            calls = re.findall(r"call\s+\S+ <(__stack_chk_fail\w*)", tool("objdump", "-d", path))
+            code = tool("objdump", "-d", "-C", "--no-show-raw-insn", path)
+            calls = re.findall(r"call\s+\S+ <(__stack_chk_fail\w*)", code)
             self.assertEqual(set(calls), {"__stack_chk_fail_local"})
+            functions, function = set(), None
+            for line in code.splitlines():
+                header = re.match(r"[0-9a-f]+ <(.+)>:$", line)
+                if header:
+                    function = re.sub(r"\(.*", "", header.group(1))
+                elif "<__stack_chk_fail_local>" in line and "call" in line:
+                    functions.add(function)
+            self.assertEqual(functions, protected[name])
+
+    def test_one_stack_clash_probe_in_quadratic_main(self):
+        # main's frame (the result buffer and the input's 4 KiB) is probed
+        # once; no other function has a frame that large.
+        if "quadratic" not in PROGRAMS:
+            self.skipTest("quadratic not built")
+        code = tool("objdump", "-d", "-C", "--no-show-raw-insn", PROGRAMS["quadratic"])
+        probes, function = [], None
+        lines = code.splitlines()
+        for line, following in zip(lines, lines[1:]):
+            header = re.match(r"[0-9a-f]+ <(.+)>:$", line)
+            if header:
+                function = header.group(1)
+            elif re.search(r"sub\s+\$0x1000,%esp", line) and re.search(r"orl\s+\$0x0,\(%esp\)", following):
+                probes.append(function)
+        self.assertEqual(probes, ["main"])
 
     @staticmethod
     def imports(path):

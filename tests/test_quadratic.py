@@ -64,12 +64,19 @@ class WholeRun(unittest.TestCase):
         self.assertTrue(result.stdout.endswith(b"-1.000000 y -1.000000" + PAUSE_MARK))
 
     def test_the_status_of_the_pause_changes_nothing(self):
+        # PAUSE as the README has it: whatever it returns, and when there is
+        # none, the status is quadratic's own.
         pause = PauseFolder()
         try:
-            (pause.path / "PAUSE").write_text("#!/bin/sh\nexit 7\n")
-            self.assertEqual(run(QUADRATIC, b"1 2 1", pause=pause).status, 0)
-            (pause.path / "PAUSE").unlink()  # the shell's "not found"
-            self.assertEqual(run(QUADRATIC, b"1 2 1", pause=pause).status, 0)
+            for command, stdin, status in [("exit 0", b"1 2 1", 0), ("exit 1", b"1 2 1", 0),
+                                           ("exit 7", b"1 2 1", 0), (None, b"1 2 1", 0),
+                                           ("exit 0", b"1.5", 1), ("exit 1", b"1.5", 1)]:
+                with self.subTest(pause=command, stdin=stdin):
+                    (pause.path / "PAUSE").unlink(missing_ok=True)
+                    if command:  # else the shell's "not found"
+                        (pause.path / "PAUSE").write_text(f"#!/bin/sh\n{command}\n")
+                        (pause.path / "PAUSE").chmod(0o755)
+                    self.assertEqual(run(QUADRATIC, stdin, pause=pause).status, status)
         finally:
             pause.close()
 
@@ -118,6 +125,7 @@ class Roots(unittest.TestCase):
         ("1 2 1", "-1.000000", "-1.000000"),
         ("1 -200 1", "199.994995", "0.005000"),
         ("1 0 1", "-nan", "-nan"),
+        ("-1 0 -1", "-nan", "-nan"),
         ("0 2 5", "-nan", "-inf"),
         ("0 -2 5", "inf", "-nan"),
         ("0 0 5", "-nan", "-nan"),
@@ -135,6 +143,14 @@ class Roots(unittest.TestCase):
                 result = solve(coefficients)
                 self.assertEqual(solve_line(result.stdout), f"x toma el valor de {first} y {second}")
                 self.assertEqual(result.status, 0)
+
+    def test_the_same_bytes_into_a_file(self):
+        for coefficients in ("1 0 1", "-1 0 -1", "0 2 5", "-1 2 0"):
+            with self.subTest(coefficients=coefficients), tempfile.TemporaryFile() as file:
+                into_file = run(QUADRATIC, coefficients.encode(), stdout=file)
+                file.seek(0)
+                self.assertEqual(file.read(), solve(coefficients).stdout)
+                self.assertEqual(into_file.status, 0)
 
 
 class BadInput(unittest.TestCase):
@@ -168,6 +184,16 @@ class BadInput(unittest.TestCase):
         for text, prompts, ordinal, reason in self.TABLE:
             with self.subTest(text=text):
                 self.check_refused(solve(text), prompts, ordinal, reason)
+
+    def test_whole_messages(self):
+        # Byte for byte, as the README and the manual pages quote them.
+        for text, message in [
+                ("1.5", "el primer coeficiente no es un numero entero: lleva caracteres tras las cifras"),
+                ("abc", "el primer coeficiente no es un numero entero"),
+                ("1 2147483648", "el segundo coeficiente esta fuera del rango de -2147483648 a 2147483647"),
+                ("1 2", "el tercer coeficiente no se ha introducido: la entrada ha terminado")]:
+            with self.subTest(text=text):
+                self.assertEqual(solve(text).stderr, f"quadratic: {message}\n".encode())
 
     def test_two_million_digits_are_refused_quickly(self):
         for text, reason in [("7" * 2_000_000, "fuera del rango"),

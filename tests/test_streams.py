@@ -49,10 +49,25 @@ class ClosedPipe(unittest.TestCase):
 class Dialogue(unittest.TestCase):
     """How the dialogue meets pipes and files."""
 
-    def test_one_pipe_for_stdout_and_stderr_keeps_the_order(self):
+    def test_one_pipe_or_file_for_stdout_and_stderr_keeps_the_order(self):
+        expected = (PROMPTS[0] + PROMPTS[1]
+                    + b"quadratic: el segundo coeficiente no es un numero entero\n" + PAUSE_MARK)
         result = run(QUADRATIC, b"1 x\n", stderr=subprocess.STDOUT)
-        self.assertEqual(result.stdout, PROMPTS[0] + PROMPTS[1]
-                         + b"quadratic: el segundo coeficiente no es un numero entero\n" + PAUSE_MARK)
+        self.assertEqual(result.stdout, expected)
+        with tempfile.TemporaryFile() as file:
+            run(QUADRATIC, b"1 x\n", stdout=file, stderr=subprocess.STDOUT)
+            file.seek(0)
+            self.assertEqual(file.read(), expected)
+
+    def test_standard_error_without_a_reader_changes_nothing_without_a_message(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = run(QUADRATIC, b"1 -3 2\n", stderr=write_end)
+        finally:
+            os.close(write_end)
+        self.assertEqual((result.status, result.pauses), (0, 1))
+        self.assertEqual(result.stdout, WHOLE_RUN + PAUSE_MARK)
 
     def test_each_prompt_is_out_before_its_answer_is_read(self):
         pause = PauseFolder()
@@ -175,7 +190,8 @@ class ClosedInput(unittest.TestCase):
         result = run(QUADRATIC, shell_wrap='exec "$@" <&-')
         self.assertEqual(result.status, 1)
         self.assertEqual(result.stdout, PROMPTS[0] + PAUSE_MARK)
-        self.assertTrue(result.stderr.startswith(b"quadratic: el primer coeficiente "), result.stderr)
+        self.assertEqual(result.stderr, b"quadratic: el primer coeficiente no se ha podido leer "
+                         b"de la entrada estandar\n")
 
 
 class ClosedStandardError(unittest.TestCase):

@@ -167,7 +167,8 @@ class Machine(unittest.TestCase):
             self.assertTrue(guest, "the guest wrote no table")
             difference = "".join(difflib.unified_diff(here.splitlines(True), guest.splitlines(True),
                                                       "this machine", "guest", n=8))
-            self.assertEqual(guest, here, "\n" + difference[:4000])
+            if guest != here:
+                self.fail("the guest's table differs from this machine's:\n" + difference[:4000])
             self.assertEqual(self.shell("mount /dev/sdb /mnt")[0], 0)
 
         with self.step("dialogue: one number per line"):
