@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -133,6 +134,50 @@ class Package(unittest.TestCase):
         self.assertEqual(field("Conflicts"), "hello, hello-traditional")
         # Computed by dpkg-shlibdeps from what the binaries import.
         self.assertEqual(field("Depends"), "libc6 (>= 2.0)")
+
+    def test_timestamps_from_the_last_commit_or_source_date_epoch(self):
+        def dates(package):
+            return {" ".join(line.split()[3:5]) for line in contents(package)}
+
+        commit_time = int(subprocess.run(["git", "-C", str(SOURCE), "log", "-1", "--format=%ct"],
+                                         check=True, capture_output=True, text=True).stdout)
+        self.assertEqual(dates(self.first), {time.strftime("%Y-%m-%d %H:%M", time.localtime(commit_time))})
+        build = self.scratch / "a/build-package"
+        for old in build.glob("*.deb"):
+            old.unlink()
+        subprocess.run(["cmake", "--build", str(build), "--target", "deb"], check=True,
+                       env={**os.environ, "SOURCE_DATE_EPOCH": "1000000000"}, capture_output=True)
+        (package,) = build.glob("*.deb")
+        self.assertEqual(dates(package), {time.strftime("%Y-%m-%d %H:%M", time.localtime(1000000000))})
+
+    def test_a_copy_without_git_history_says_so(self):
+        copy = self.scratch / "copy"
+        copy.mkdir()
+        archive = subprocess.run(["git", "-C", str(SOURCE), "archive", "HEAD"], check=True,
+                                 capture_output=True).stdout
+        subprocess.run(["tar", "-x", "-C", str(copy)], input=archive, check=True)
+        env = {key: value for key, value in os.environ.items() if key != "SOURCE_DATE_EPOCH"}
+        result = subprocess.run(["cmake", "--preset", "package"], cwd=copy, env=env,
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("No SOURCE_DATE_EPOCH, and git cannot read the last commit:",
+                      " ".join(result.stderr.split()))
+
+    def test_without_libc6_i386_it_stops_with_what_to_install(self):
+        # A dpkg-query that finds no libc6:i386, as on a machine without it.
+        build = self.scratch / "a/build-package"
+        fake = self.scratch / "no-libc6-i386"
+        fake.mkdir()
+        (fake / "dpkg-query").write_text("#!/bin/sh\nexit 1\n")
+        (fake / "dpkg-query").chmod(0o755)
+        for old in build.glob("*.deb"):
+            old.unlink()
+        result = subprocess.run(["cmake", "--build", str(build), "--target", "deb"],
+                                env={**os.environ, "PATH": f"{fake}:{os.environ['PATH']}"},
+                                capture_output=True, text=True)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("sudo apt-get install libc6:i386 file dpkg-dev", result.stdout + result.stderr)
+        self.assertEqual(list(build.glob("*.deb")), [])
 
     @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
     def test_lintian(self):
