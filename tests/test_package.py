@@ -151,8 +151,9 @@ class Package(unittest.TestCase):
         self.assertEqual(dates(package), {time.strftime("%Y-%m-%d %H:%M", time.localtime(1000000000))})
 
     def test_a_copy_without_git_history_says_so(self):
-        copy = self.scratch / "copy"
-        copy.mkdir()
+        # Outside any checkout, or git would read that one's history.
+        copy = Path(tempfile.mkdtemp(prefix="consola-copy-"))
+        self.addCleanup(shutil.rmtree, copy, ignore_errors=True)
         archive = subprocess.run(["git", "-C", str(SOURCE), "archive", "HEAD"], check=True,
                                  capture_output=True).stdout
         subprocess.run(["tar", "-x", "-C", str(copy)], input=archive, check=True)
