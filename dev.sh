@@ -16,7 +16,7 @@ BUILD_PACKAGES="cmake ninja-build g++-multilib"
 TEST_PACKAGES="binutils python3 git file libc6:i386 libbenchmark-dev:i386
     valgrind libc6-dbg:i386 tmux qemu-user qemu-system-x86 python3-pexpect e2fsprogs
     clang libclang-rt-dev
-    mandoc groff-base man-db lintian dpkg-dev debootstrap gappa devscripts"
+    mandoc groff-base man-db lintian dpkg-dev debootstrap gappa devscripts strace"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

@@ -22,6 +22,14 @@ class Greeting(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_one_write_of_eleven_bytes(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            log = os.path.join(scratch, "log")
+            subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
+                           capture_output=True)
+            self.assertEqual(open(log).read().split(), ['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11'])
+
     def test_standard_input_is_left_unread(self):
         with tempfile.NamedTemporaryFile() as file:
             file.write(b"primera linea\nsegunda\n")

@@ -88,9 +88,13 @@ class Binary(unittest.TestCase):
             self.assertEqual(needed(path), ["libc.so.6"])
 
     def test_every_import_binds_at_glibc_2_0(self):
-        for _, path in self.each():
+        # The README's lists, and all at GLIBC_2.0.
+        expected = {"hello": {"write", "poll", "__errno_location", "__libc_start_main"},
+                    "quadratic": {"read", "write", "poll", "snprintf", "system", "__errno_location",
+                                  "__libc_start_main"}}
+        for name, path in self.each():
             imports = self.imports(path)
-            self.assertTrue(imports)
+            self.assertEqual(set(imports), expected[name])
             self.assertEqual({symbol: version for symbol, version in imports.items()
                               if version != "GLIBC_2.0"}, {})
 
