@@ -320,6 +320,16 @@ class FailedWrite(unittest.TestCase):
                          + PAUSE_MARK)
         self.assertEqual((result.status, result.pauses), (1, 1))
 
+    @unittest.skipUnless(os.environ.get("FIRST_WRITE_PRELOAD"), "no preload in this build")
+    def test_nothing_more_on_standard_error_after_a_failed_message(self):
+        # Two messages are due (the input error, then the full device); the
+        # first one's write fails, so the second is not written.
+        with open("/dev/full", "wb") as full:
+            result = run(QUADRATIC, b"x\n", stdout=full,
+                         shell_wrap=f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} '
+                                    'FIRST_WRITE=fail FIRST_WRITE_FD=2 exec "$@"')
+        self.assertEqual((result.status, result.stderr, result.pauses), (1, b"", 1))
+
 
 if __name__ == "__main__":
     unittest.main()
