@@ -26,8 +26,10 @@ class Greeting(unittest.TestCase):
     def test_one_write_of_eleven_bytes(self):
         with tempfile.TemporaryDirectory() as scratch:
             log = os.path.join(scratch, "log")
+            # LeakSanitizer cannot run under a tracer: the sanitize build goes without.
+            env = {**os.environ, "ASAN_OPTIONS": "detect_leaks=0"}
             subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
-                           capture_output=True)
+                           capture_output=True, env=env)
             self.assertEqual(open(log).read().split(), ['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11'])
 
     def test_standard_input_is_left_unread(self):
