@@ -61,6 +61,30 @@ def prompt(number):
     return re.escape(PROMPTS[number].decode().rstrip("\n")) + r"\r\n"
 
 
+INTERRUPT = "\x03"  # Ctrl-C
+END_OF_INPUT = "\x04"  # Ctrl-D
+# name, command line, what the terminal shows and what is then typed, status
+DIALOGUES = [
+    ("one number per line", "quadratic",
+     [(prompt(0), "1\n"), (prompt(1), "-3\n"), (prompt(2), "2\n"), (re.escape(RESULT), None),
+      (re.escape(NOT_FOUND), None)], 0),
+    ("all three on one line", "quadratic",
+     [(prompt(0), "1 -3 2\n"), (prompt(1) + prompt(2) + re.escape("La ecuacion"), None),
+      (re.escape(RESULT), None)], 0),
+    ("a bad number", "quadratic",
+     [(prompt(0), "1.5\n"), (re.escape("quadratic: el primer coeficiente no es un numero entero: "
+                                      "lleva caracteres tras las cifras"), None),
+      (re.escape(NOT_FOUND), None)], 1),
+    ("Ctrl-D at a prompt", "quadratic",
+     [(prompt(0), "7\n"), (prompt(1), END_OF_INPUT),
+      (re.escape("quadratic: el segundo coeficiente no se ha introducido: la entrada ha terminado"),
+       None)], 1),
+    # The result is on the screen while the pause waits; Ctrl-C ends only it.
+    ("Ctrl-C at a PAUSE that waits", "PATH=/tmp/waiting:$PATH quadratic",
+     [(prompt(0), "1 -3 2\n"), (re.escape(RESULT), INTERRUPT)], 0),
+]
+
+
 class Machine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -171,54 +195,19 @@ class Machine(unittest.TestCase):
                 self.fail("the guest's table differs from this machine's:\n" + difference[:4000])
             self.assertEqual(self.shell("mount /dev/sdb /mnt")[0], 0)
 
-        with self.step("dialogue: one number per line"):
-            self.console.sendline("quadratic; echo status=$?")
-            for number, answer in enumerate(["1", "-3", "2"]):
-                self.expect(prompt(number))
-                self.console.sendline(answer)
-            self.expect(re.escape(RESULT))
-            self.expect(re.escape(NOT_FOUND))
-            self.expect("status=0")
-
-        with self.step("dialogue: all three on one line"):
-            self.console.sendline("quadratic; echo status=$?")
-            self.expect(prompt(0))
-            self.console.sendline("1 -3 2")
-            self.expect(prompt(1) + prompt(2) + re.escape("La ecuacion"))
-            self.expect(re.escape(RESULT))
-            self.expect("status=0")
-
-        with self.step("dialogue: a bad number"):
-            self.console.sendline("quadratic; echo status=$?")
-            self.expect(prompt(0))
-            self.console.sendline("1.5")
-            self.expect(re.escape("quadratic: el primer coeficiente no es un numero entero: "
-                                  "lleva caracteres tras las cifras"))
-            self.expect(re.escape(NOT_FOUND))
-            self.expect("status=1")
-
-        with self.step("dialogue: Ctrl-D at a prompt"):
-            self.console.sendline("quadratic; echo status=$?")
-            self.expect(prompt(0))
-            self.console.sendline("7")
-            self.expect(prompt(1))
-            self.console.send("\x04")
-            self.expect(re.escape("quadratic: el segundo coeficiente no se ha introducido: "
-                                  "la entrada ha terminado"))
-            self.expect("status=1")
-
-        with self.step("dialogue: Ctrl-C at a PAUSE that waits"):
-            self.shell("mkdir -p /tmp/waiting && printf '#!/bin/sh\\nread line\\n' > /tmp/waiting/PAUSE"
-                       " && chmod +x /tmp/waiting/PAUSE")
-            self.console.sendline("PATH=/tmp/waiting:$PATH quadratic; echo status=$?")
-            self.expect(prompt(0))
-            self.console.sendline("1 -3 2")
-            # The result is on the screen while the pause waits.
-            self.expect(re.escape(RESULT))
-            time.sleep(2)
-            self.console.send("\x03")
-            self.expect("status=0")
-            self.console.expect_exact(SHELL_PROMPT, timeout=60)
+        self.shell("mkdir -p /tmp/waiting && printf '#!/bin/sh\\nread line\\n' > /tmp/waiting/PAUSE"
+                   " && chmod +x /tmp/waiting/PAUSE")
+        for name, command, exchange, status in DIALOGUES:
+            with self.step(f"dialogue: {name}"):
+                self.console.sendline(f"{command}; echo status=$?")
+                for pattern, keys in exchange:
+                    self.expect(pattern)
+                    if keys == INTERRUPT:
+                        time.sleep(2)  # the pause is waiting by now
+                    if keys:
+                        self.console.send(keys)
+                self.expect(f"status={status}")
+                self.console.expect_exact(SHELL_PROMPT, timeout=60)
 
         with self.step("overrun"):
             status, output = self.shell(f"/mnt/{STACK_SMASH.name} {'x' * 64}")
