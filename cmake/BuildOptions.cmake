@@ -31,7 +31,7 @@ target_compile_options(console_code INTERFACE
   # Canaries in every function with a local array or an address-taken
   # local, with a guard and a failure handler of the program's own
   # (platform/stack_guard.cpp), and a probe of each page of a large frame.
-  # clang, which builds only the fuzz targets, goes without.
+  # clang, which builds the fuzz workflow, goes without.
   $<$<CXX_COMPILER_ID:GNU>:-fstack-protector-strong -mstack-protector-guard=global -fstack-clash-protection>
   $<$<NOT:$<CXX_COMPILER_ID:GNU>>:-fno-stack-protector>
   # Off: what it could check (snprintf, read and poll, each on a buffer of
