@@ -55,24 +55,12 @@ Dyadic dyadic(double m)
     return {m < 0 ? -value : value, exponent};
 }
 
-float adjacent(float f, int direction)
-{
-    // Stepping the bit pattern moves the magnitude by one unit, across
-    // binades too; for a negative f the magnitude moves the other way.
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    const bool away_from_zero = (direction > 0) == (f > 0);
-    return std::bit_cast<float>(away_from_zero ? bits + 1 : bits - 1);
-}
-
 // The midpoint of two adjacent binary32 values is exact in double.
-double midpoint(float x, float y)
+double midpoint(std::uint32_t magnitude_pattern)
 {
-    return (static_cast<double>(x) + static_cast<double>(y)) * 0.5;
-}
-
-float even_of(float x, float y)
-{
-    return (std::bit_cast<std::uint32_t>(x) & 1) == 0 ? x : y;
+    return (static_cast<double>(std::bit_cast<float>(magnitude_pattern)) +
+            static_cast<double>(std::bit_cast<float>(magnitude_pattern + 1))) *
+           0.5;
 }
 
 } // namespace
@@ -133,28 +121,40 @@ int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branc
 
 float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch branch, float start)
 {
-    // f is the correct rounding exactly when the root lies between the
-    // midpoints to its neighbours; on a midpoint, the even neighbour wins.
-    // Step toward the root until that holds, one step for each unit that
-    // start is away: the fast path's estimate is at most one unit away.
-    float f = start;
-    for (;;) {
-        const float below = adjacent(f, -1);
-        const int against_lower = compare_root_with(q, d, branch, midpoint(below, f));
-        if (against_lower < 0) {
-            f = below;
-            continue;
-        }
-        const float above = adjacent(f, +1);
-        const int against_upper = compare_root_with(q, d, branch, midpoint(f, above));
-        if (against_upper > 0) {
-            f = above;
-            continue;
-        }
-        if (against_lower == 0)
-            return even_of(below, f);
-        if (against_upper == 0)
-            return even_of(f, above);
-        return f;
+    // For a root r of sign `sign`, and the bit pattern p of a positive
+    // binary32 value (patterns order as the values do), whether |r| rounds
+    // to p or below: |r| is below the midpoint of p and p + 1, or on it
+    // with p even.  That holds from one pattern on and for every larger one,
+    // so the rounding of |r| is the first pattern for which it holds.
+    const auto rounds_to_at_most = [&](int sign, std::uint32_t p) {
+        const int against = sign * compare_root_with(q, d, branch, sign * midpoint(p));
+        return against < 0 || (against == 0 && (p & 1) == 0);
+    };
+    // Every root lies within 2^-32 .. 2^32 in magnitude (test_rounding_proof.py
+    // derives it from the extreme coefficients), so its rounding is a
+    // pattern above that of 2^-39 and at most that of 2^39, and every
+    // midpoint compared lies within compare_root_with's bounds.
+    constexpr std::uint32_t below_every_root = std::bit_cast<std::uint32_t>(0x1p-39f);
+    constexpr std::uint32_t above_every_root = std::bit_cast<std::uint32_t>(0x1p39f);
+
+    // start is usually the rounding already, as the fast path's estimate
+    // is: two comparisons tell.
+    const int start_sign = start < 0 ? -1 : 1;
+    const std::uint32_t start_pattern = std::bit_cast<std::uint32_t>(std::fabs(start));
+    if (start_pattern > below_every_root && start_pattern <= above_every_root &&
+        rounds_to_at_most(start_sign, start_pattern) && !rounds_to_at_most(start_sign, start_pattern - 1))
+        return start;
+
+    // Any other start, however far: bisect the 78 binades' patterns
+    // between the bounds, 30 comparisons.
+    const int sign = compare_root_with(q, d, branch, 0.0);
+    if (sign == 0)
+        return q.a > 0 ? 0.0f : -0.0f;
+    std::uint32_t not_yet = below_every_root; // |r| rounds above it
+    std::uint32_t enough = above_every_root;  // |r| rounds to it or below
+    while (enough - not_yet > 1) {
+        const std::uint32_t middle = not_yet + (enough - not_yet) / 2;
+        (rounds_to_at_most(sign, middle) ? enough : not_yet) = middle;
     }
+    return sign < 0 ? -std::bit_cast<float>(enough) : std::bit_cast<float>(enough);
 }
