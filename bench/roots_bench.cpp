@@ -1,7 +1,7 @@
 // The root computation against the plain double-precision formula, each
 // iteration solving one equation from the same pre-generated set.
 #include "random_coefficients.hpp"
-#include "roots/roots_internals.hpp"
+#include "roots.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,13 +2,15 @@
 # whatever links them.
 
 option(CONSOLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(CONSOLE_FUZZ "Build with libFuzzer's coverage as well, and the fuzz targets (with clang)" OFF)
 
-# With CONSOLE_SANITIZE, the sanitizers, for the programs and the tests' tools
-# alike; assertions stay on, whatever the build type.
+# With CONSOLE_SANITIZE or CONSOLE_FUZZ, the sanitizers, for the programs
+# and the tools alike; assertions stay on, whatever the build type.
 add_library(console_sanitizers INTERFACE)
-if(CONSOLE_SANITIZE)
+if(CONSOLE_SANITIZE OR CONSOLE_FUZZ)
   target_compile_options(console_sanitizers INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -UNDEBUG)
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -UNDEBUG
+    $<$<BOOL:${CONSOLE_FUZZ}>:-fsanitize=fuzzer-no-link>)
   target_link_options(console_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -60,7 +62,7 @@ target_link_options(console_program_options INTERFACE
 # Into the start-up piece, which binds glibc 2.0's symbols
 # (platform/glibc_2_0_baseline.cpp says how).  The sanitizer runtimes bind
 # current glibc symbols anyway.
-if(NOT CONSOLE_SANITIZE)
+if(NOT CONSOLE_SANITIZE AND NOT CONSOLE_FUZZ)
   target_link_options(console_program_options INTERFACE
     LINKER:--wrap=__libc_start_main
     LINKER:--wrap=__cxa_finalize
@@ -75,3 +77,9 @@ function(console_program target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>)
 endfunction()
+
+# For x86-64 with SSE and glibc's own stack guard, in place of i386: the
+# native variant of the roots and the tools that run on the build machine.
+add_library(console_native_x86_64 INTERFACE)
+target_compile_options(console_native_x86_64 INTERFACE -m64 -march=x86-64 -mfpmath=sse -mstack-protector-guard=tls)
+target_link_options(console_native_x86_64 INTERFACE -m64)

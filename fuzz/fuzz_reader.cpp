@@ -4,8 +4,8 @@
 // read ahead are given back.  An odd first byte puts a page of white space
 // before the rest, so that the scan and the number cross a refill of the
 // reader's 4096-byte buffer.
-#include "reading/coefficient_reader.hpp"
-#include "reading/file_descriptor_input.hpp"
+#include "coefficient_reader.hpp"
+#include "file_descriptor_input.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,8 @@
 // libFuzzer target for the root computation: wherever the fast path proves
 // its rounding, the exact path agrees, and the exact path finds the same
 // roots from a start a few units away.
-#include "roots/roots_internals.hpp"
+#include "exact_root.hpp"
+#include "fast_path.hpp"
 
 #include <bit>
 #include <cstdint>

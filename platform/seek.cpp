@@ -1,3 +1,4 @@
+#include "linux_system_call.hpp"
 #include "platform.hpp"
 
 #include <asm/unistd_32.h>

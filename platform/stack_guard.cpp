@@ -20,7 +20,7 @@
 // calls, made directly, write the message and end the process by SIGABRT,
 // as glibc's does.
 
-#include "platform.hpp"
+#include "linux_system_call.hpp"
 #include "stack_guard.hpp"
 
 #include <asm/unistd_32.h>
@@ -76,18 +76,18 @@ constexpr long kernel_signal_set_size = sizeof KernelSignalAction::mask;
 
 __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack_chk_fail_local()
 {
-    // A standard error whose reader has gone must not end the process by
-    // SIGPIPE before it can say what happened and abort.
-    constexpr std::uint32_t ignore = 1, default_action = 0; // SIG_IGN, SIG_DFL
-    set_signal_action(SIGPIPE, ignore);
+    // Every signal but SIGABRT blocked, before anything is written: a
+    // standard error without a reader (SIGPIPE) or at the file size limit
+    // (SIGXFSZ) then fails the write instead of ending the process before it
+    // can abort.  SIGABRT gets its default action, whatever the program had
+    // made of it.
+    static const std::uint32_t all_but_abort[2] = {~(1u << (SIGABRT - 1)), ~0u};
+    linux_system_call(__NR_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(all_but_abort), 0,
+                      kernel_signal_set_size);
+    constexpr std::uint32_t default_action = 0; // SIG_DFL
+    set_signal_action(SIGABRT, default_action);
     static const char message[] = "*** stack smashing detected ***: terminated\n";
     linux_system_call(__NR_write, 2, reinterpret_cast<long>(message), sizeof message - 1);
-    // SIGABRT's default action, unblocked, whatever the program had made of
-    // it; then the signal.
-    set_signal_action(SIGABRT, default_action);
-    static const std::uint32_t abort_only[2] = {1u << (SIGABRT - 1), 0};
-    linux_system_call(__NR_rt_sigprocmask, SIG_UNBLOCK, reinterpret_cast<long>(abort_only), 0,
-                      kernel_signal_set_size);
     linux_system_call(__NR_kill, linux_system_call(__NR_getpid), SIGABRT);
     for (;;)
         linux_system_call(__NR_exit_group, 127);

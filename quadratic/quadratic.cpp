@@ -1,9 +1,9 @@
 // quadratic: asks for the integer coefficients of a*x*x + b*x + c = 0,
 // echoes the equation, prints both roots and runs the command "PAUSE".
-#include "output/output.hpp"
-#include "reading/coefficient_reader.hpp"
-#include "reading/file_descriptor_input.hpp"
-#include "roots/roots.hpp"
+#include "output.hpp"
+#include "coefficient_reader.hpp"
+#include "file_descriptor_input.hpp"
+#include "roots.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -8,6 +8,7 @@ log, so a test can count how often it ran.
 """
 
 import os
+import shutil
 import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -24,9 +25,21 @@ PROMPTS = [
 
 
 def program(name):
+    """The program or fixture named by the variable NAME, which must exist."""
     path = os.environ.get(name.upper())
     if not path:
         raise SystemExit(f"{name.upper()} must name the program to test")
+    if not os.access(path, os.X_OK):
+        raise SystemExit(f"{name.upper()}={path}: no such program")
+    return path
+
+
+def require(command, package):
+    """The path of command, or a failure that names the package to install."""
+    path = shutil.which(command)
+    if not path:
+        raise AssertionError(f"{command} is not installed (Debian package {package}): "
+                             "./dev.sh install installs it")
     return path
 
 

@@ -4,10 +4,11 @@ the same: the texts quoted, the exit statuses, the white space skipped."""
 
 import os
 import re
-import shutil
 import subprocess
 import unittest
 from pathlib import Path
+
+from harness import require
 
 PAGES = sorted(Path(os.environ["MAN_DIR"]).rglob("*.1"))
 README = Path(os.environ["MAN_DIR"]).parent / "README.md"
@@ -43,14 +44,13 @@ class ManualPages(unittest.TestCase):
 
     def test_the_equation_reads_in_an_ascii_locale(self):
         # What man(1) shows under LANG=C, the default of a minimal system.
-        if not shutil.which("groff"):
-            self.skipTest("groff is not installed")
+        require("groff", "groff-base")
         for page in PAGES:
             if page.name != "quadratic.1":
                 continue
             with self.subTest(page=str(page)):
                 rendered = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", str(page)],
-                                          check=True, capture_output=True, text=True).stdout
+                                          check=True, capture_output=True, text=True, timeout=60).stdout
                 text = " ".join(rendered.split())
                 for formula in ["a*x*x + b*x + c = 0", "(-b + sqrt(D))/(2*a)",
                                 "(-b - sqrt(D))/(2*a)", "D = b*b - 4*a*c"]:
@@ -77,11 +77,10 @@ class ManualPages(unittest.TestCase):
     def test_no_warnings(self):
         linters = [["groff", "-ww", "-z", "-man"], ["mandoc", "-T", "lint", "-W", "style"]]
         for linter in linters:
-            if not shutil.which(linter[0]):
-                self.skipTest(f"{linter[0]} is not installed")
+            require(linter[0], {"mandoc": "mandoc", "groff": "groff-base"}.get(linter[0], linter[0]))
             for page in PAGES:
                 with self.subTest(linter=linter[0], page=str(page)):
-                    result = subprocess.run(linter + [str(page)], capture_output=True, text=True)
+                    result = subprocess.run(linter + [str(page)], capture_output=True, text=True, timeout=60)
                     self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
 
 

@@ -12,8 +12,12 @@ INPUTS = [b"1 -3 2", b"3 5 -2", b"1 -200 1", b"1 0 1", b"0 2 5", b"-1 2 0",
           b"-2147483648 -2147483648 2147483647", b"1.5"]
 
 
-@unittest.skipUnless(QEMU, "qemu-i386 is not installed (Debian package qemu-user): not checked")
 class Pentium2(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not QEMU:
+            raise AssertionError("qemu-i386 is not installed (Debian package qemu-user)")
+
     def same(self, name, stdin):
         native = run([program(name)], stdin)
         emulated = run([QEMU, "-cpu", "pentium2", program(name)], stdin)

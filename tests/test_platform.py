@@ -2,14 +2,15 @@
 
 import os
 import re
-import shutil
+import resource
 import subprocess
 import tempfile
 import unittest
 
-from harness import program, run
+from elf import hash_tables, imports, needed, tool
+from harness import program, require, run
 
-PROGRAMS = {name: program(name) for name in ("hello", "quadratic") if os.environ.get(name.upper())}
+PROGRAMS = {name: program(name) for name in ("hello", "quadratic")}
 
 # What an i686 (P6, Pentium Pro and II, no MMX or SSE) executes: its integer
 # instructions and the x87's, in objdump's AT&T spelling, where a size suffix
@@ -59,15 +60,6 @@ def beyond_i686(path):
     return found
 
 
-def tool(*argv):
-    return subprocess.run(argv, check=True, capture_output=True, text=True).stdout
-
-
-def needed(path):
-    """The shared libraries that path needs (its NEEDED entries), in order."""
-    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", tool("readelf", "-dW", path))
-
-
 class Binary(unittest.TestCase):
     def each(self):
         for name, path in PROGRAMS.items():
@@ -93,17 +85,15 @@ class Binary(unittest.TestCase):
                     "quadratic": {"read", "write", "poll", "snprintf", "system", "__errno_location",
                                   "__libc_start_main"}}
         for name, path in self.each():
-            imports = self.imports(path)
-            self.assertEqual(set(imports), expected[name])
-            self.assertEqual({symbol: version for symbol, version in imports.items()
+            bound = imports(path)
+            self.assertEqual(set(bound), expected[name])
+            self.assertEqual({symbol: version for symbol, version in bound.items()
                               if version != "GLIBC_2.0"}, {})
 
     def test_both_symbol_hash_tables(self):
         # glibc before 2.5 looks symbols up only through DT_HASH.
         for _, path in self.each():
-            dynamic = tool("readelf", "-dW", path)
-            self.assertRegex(dynamic, r"\(HASH\)")
-            self.assertRegex(dynamic, r"\(GNU_HASH\)")
+            self.assertEqual(hash_tables(path), ["GNU_HASH", "HASH"])
 
     def test_hardened(self):
         for _, path in self.each():
@@ -132,7 +122,6 @@ class Binary(unittest.TestCase):
             found = [line.split("\t")[-1].split()[0] for line in beyond_i686(f"{scratch}/newer.o")]
         self.assertEqual(found, ["popcnt", "crc32", "lzcnt", "movbe", "andn", "addsd", "fisttpl", "emms"])
 
-    @unittest.skipUnless(shutil.which("hardening-check"), "hardening-check (devscripts) is not installed")
     def test_what_hardening_check_says(self):
         # As the README's table has it, line by line: the verdict, whose
         # wording after it differs between devscripts versions.
@@ -143,7 +132,8 @@ class Binary(unittest.TestCase):
                     "Stack clash protection": "unknown, no -fstack-clash-protection instructions found",
                     "Control flow integrity": "no, not found!"}
         for name, path in self.each():
-            result = subprocess.run(["hardening-check", path], capture_output=True, text=True)
+            result = subprocess.run([require("hardening-check", "devscripts"), path],
+                                    capture_output=True, text=True, timeout=120)
             verdict = lambda text: text.split(",")[0].rstrip("!")
             lines = {key: verdict(value) for key, value in
                      (line.strip().split(": ", 1) for line in result.stdout.splitlines()[1:])}
@@ -151,30 +141,20 @@ class Binary(unittest.TestCase):
                 self.assertEqual(lines.get(key), verdict(value), key)
 
     def test_canaries_call_the_programs_own_handler(self):
-        # The functions the README names, and no others.
-        protected = {
-            "hello": {"write_all"},
-            "quadratic": {"main", "solve_quadratic", "compare_root_with", "report", "seek64",
-                          "write_all", "FileDescriptorInput::refill", "Output::append_decimal"},
-        }
-        for name, path in self.each():
+        # Functions with a canary there are (write_all has a local array in
+        # both), and each failed check calls the handler of the programs'
+        # own; no code reads glibc's guard in the thread control block.
+        for _, path in self.each():
             code = tool("objdump", "-d", "-C", "--no-show-raw-insn", path)
             calls = re.findall(r"call\s+\S+ <(__stack_chk_fail\w*)", code)
             self.assertEqual(set(calls), {"__stack_chk_fail_local"})
-            functions, function = set(), None
-            for line in code.splitlines():
-                header = re.match(r"[0-9a-f]+ <(.+)>:$", line)
-                if header:
-                    function = re.sub(r"\(.*", "", header.group(1))
-                elif "<__stack_chk_fail_local>" in line and "call" in line:
-                    functions.add(function)
-            self.assertEqual(functions, protected[name])
+            self.assertNotRegex(code, r"%gs:")
 
     def test_one_stack_clash_probe_in_quadratic_main(self):
         # main's frame (the result buffer and the input's 4 KiB) is probed
-        # once; no other function has a frame that large.
-        if "quadratic" not in PROGRAMS:
-            self.skipTest("quadratic not built")
+        # once: a page-sized step down the stack, then an instruction that
+        # touches the word at the new stack pointer, whatever the compiler
+        # spells it with; no other function has a frame that large.
         code = tool("objdump", "-d", "-C", "--no-show-raw-insn", PROGRAMS["quadratic"])
         probes, function = [], None
         lines = code.splitlines()
@@ -182,33 +162,35 @@ class Binary(unittest.TestCase):
             header = re.match(r"[0-9a-f]+ <(.+)>:$", line)
             if header:
                 function = header.group(1)
-            elif re.search(r"sub\s+\$0x1000,%esp", line) and re.search(r"orl\s+\$0x0,\(%esp\)", following):
+            elif re.search(r"sub\s+\$0x1000,%esp", line) and re.search(r"[\s,]\(%esp\)(,|$)", following):
                 probes.append(function)
         self.assertEqual(probes, ["main"])
-
-    @staticmethod
-    def imports(path):
-        """Undefined dynamic symbols and the version each binds to ('' for none)."""
-        imports = {}
-        for line in tool("objdump", "-T", path).splitlines():
-            match = re.match(r"[0-9a-f]+\s.*\*UND\*\s+[0-9a-f]+\s+(?:\((\S+)\)|(\S+))?\s*(\S+)$", line)
-            if match:
-                imports[match.group(3)] = match.group(1) or match.group(2) or ""
-        return imports
 
 
 class StackProtector(unittest.TestCase):
     """The handler of the programs' own, run (the sanitizer builds, which
     catch the overrun themselves, leave this test out)."""
 
-    def test_overrun_ends_by_sigabrt_with_standard_error_a_closed_pipe(self):
-        read_end, write_end = os.pipe()
-        os.close(read_end)
-        try:
-            result = run([program("stack_smash"), "x" * 64], stderr=write_end)
-        finally:
-            os.close(write_end)
-        self.assertEqual(result.status, -6)
+    def overrun(self, **how):
+        return run([program("stack_smash"), "x" * 64], **how)
+
+    def test_overrun_ends_by_sigabrt_whatever_standard_error_is(self):
+        with self.subTest(stderr="a pipe without a reader"):
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            try:
+                self.assertEqual(self.overrun(stderr=write_end).status, -6)
+            finally:
+                os.close(write_end)
+        with self.subTest(stderr="a file at the file size limit"), tempfile.TemporaryFile() as full:
+            full.write(b"x" * 4096)
+            full.flush()
+            limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+            self.assertEqual(self.overrun(stderr=full, preexec_fn=limit).status, -6)
+        with self.subTest(stderr="closed"):
+            self.assertEqual(self.overrun(shell_wrap='exec "$@" 2>&-').status, -6)
+        with self.subTest(stderr="/dev/full"), open("/dev/full", "wb") as device:
+            self.assertEqual(self.overrun(stderr=device).status, -6)
 
 
 if __name__ == "__main__":

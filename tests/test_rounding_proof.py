@@ -38,7 +38,7 @@ def gappa(substitutions, bound):
 
 
 def margin_in_code():
-    source = (SOURCE / "quadratic/roots/roots.cpp").read_text()
+    source = (SOURCE / "quadratic/roots/fast_path.hpp").read_text()
     return int(re.search(r"rounding_margin_ulps = (\d+);", source).group(1))
 
 
@@ -57,12 +57,13 @@ class RoundingProof(unittest.TestCase):
     def test_margin_covers_the_proven_bound(self):
         # |value - root| <= BOUND |root|, and |value| < 2^53 units in its last
         # place, so value is within BOUND / (1 - BOUND) * 2^53 units of the
-        # root; the x87 may convert the register value to binary32, within
-        # half a unit of the stored one.  A midpoint farther than that from
-        # value cannot lie between the root and either.
-        needed = BOUND / (1 - BOUND) * 2**53 + Fraction(1, 2)
-        self.assertGreater(margin_in_code(), math.floor(needed),
-                           f"the margin must exceed {float(needed):.3f} units")
+        # root.  A midpoint farther than that from value lies neither between
+        # value and the root nor between value and the x87 register it was
+        # stored from, which is within half a unit.  The rounding test trusts
+        # distances of margin + 1 units and more.
+        needed = BOUND / (1 - BOUND) * 2**53
+        self.assertGreater(margin_in_code() + 1, needed,
+                           f"the margin plus one unit must exceed {float(needed):.3f} units")
 
 
 class ExactPathRanges(unittest.TestCase):

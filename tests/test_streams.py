@@ -87,8 +87,9 @@ class Dialogue(unittest.TestCase):
                 process.stdin.write(answer)
                 process.stdin.flush()
             process.stdin.close()
-            rest = process.stdout.read()
-            self.assertEqual(process.wait(timeout=10), 0)
+            process.stdin = None
+            rest, _ = process.communicate(timeout=10)
+            self.assertEqual(process.returncode, 0)
         finally:
             pause.close()
         self.assertEqual(rest, b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
@@ -162,8 +163,9 @@ class UnusualStandardError(unittest.TestCase):
     """/dev/kmsg takes a write but refuses lseek with EINVAL, where a pipe
     says ESPIPE: a message must not depend on either."""
 
-    @unittest.skipUnless(os.geteuid() == 0 and os.path.exists("/dev/kmsg"), "needs root and /dev/kmsg")
     def test_messages_reach_the_kernel_log(self):
+        if os.geteuid() != 0 or not os.path.exists("/dev/kmsg"):
+            raise AssertionError("needs root and /dev/kmsg")
         for stdin, stdout, message in [
                 (b"x\n", os.devnull, b"quadratic: el primer coeficiente no es un numero entero"),
                 (b"1 -3 2\n", "/dev/full", b"quadratic: no se ha podido escribir en la salida estandar")]:
@@ -245,9 +247,16 @@ def drain_later(fd, delay=0.5):
                 break
             got.append(chunk)
 
-    thread = threading.Thread(target=drain)
+    thread = threading.Thread(target=drain, daemon=True)
     thread.start()
-    return lambda: (thread.join(), os.close(fd), b"".join(got))[2]
+
+    def joined():
+        thread.join(timeout=30)
+        if thread.is_alive():
+            raise AssertionError("the stream's other end was not closed within 30 s")
+        os.close(fd)
+        return b"".join(got)
+    return joined
 
 
 class NonBlockingStreams(unittest.TestCase):
@@ -292,19 +301,46 @@ class NonBlockingStreams(unittest.TestCase):
             os.write(ours, b"1 -3 2\n")
             os.close(ours)
 
-        thread = threading.Thread(target=answer)
+        thread = threading.Thread(target=answer, daemon=True)
         thread.start()
         try:
             result = run(QUADRATIC, stdin=theirs)
         finally:
-            thread.join()
+            thread.join(timeout=10)
             os.close(theirs)
         self.assertEqual((result.status, result.stdout, result.stderr),
                          (0, WHOLE_RUN + PAUSE_MARK, b""))
 
 
+class HungUpTerminal(unittest.TestCase):
+    def hang_up_while_waiting(self, blocking):
+        """quadratic on a terminal whose other end closes while it waits for
+        the first answer: (status, stderr)."""
+        pause = PauseFolder()
+        master, slave = pty.openpty()
+        os.set_blocking(slave, blocking)
+        try:
+            process = subprocess.Popen(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=pause.environment(pause.path / "log"))
+            os.close(slave)
+            ready, _, _ = select.select([process.stdout], [], [], 10)
+            self.assertTrue(ready, "no first prompt")
+            self.assertEqual(os.read(process.stdout.fileno(), len(PROMPTS[0])), PROMPTS[0])
+            time.sleep(0.2)  # quadratic is waiting in read or poll by now
+            os.close(master)
+            _, stderr = process.communicate(timeout=10)
+            return process.returncode, stderr
+        finally:
+            pause.close()
+
+    def test_a_non_blocking_terminal_hung_up_reads_as_a_blocking_one(self):
+        expected = (1, b"quadratic: el primer coeficiente no se ha podido leer de la entrada estandar\n")
+        for blocking in (True, False):
+            with self.subTest(blocking=blocking):
+                self.assertEqual(self.hang_up_while_waiting(blocking), expected)
+
+
 class FailedWrite(unittest.TestCase):
-    @unittest.skipUnless(os.environ.get("FIRST_WRITE_PRELOAD"), "no preload in this build")
     def test_nothing_more_after_a_failed_write_and_the_message_before_the_pause(self):
         # The first prompt's write fails; standard output and standard error
         # share one pipe.
@@ -320,7 +356,6 @@ class FailedWrite(unittest.TestCase):
                          + PAUSE_MARK)
         self.assertEqual((result.status, result.pauses), (1, 1))
 
-    @unittest.skipUnless(os.environ.get("FIRST_WRITE_PRELOAD"), "no preload in this build")
     def test_nothing_more_on_standard_error_after_a_failed_message(self):
         # Two messages are due (the input error, then the full device); the
         # first one's write fails, so the second is not written.

@@ -8,7 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import program
+from harness import program, require
 
 PAUSE_LINE = "Pulse una tecla para continuar"
 PAUSE = f"""#!/bin/sh
@@ -20,9 +20,9 @@ stty "$saved"
 """
 
 
-@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
 class Terminal(unittest.TestCase):
     def setUp(self):
+        require("tmux", "tmux")
         self.folder = Path(tempfile.mkdtemp(prefix="terminal-"))
         (self.folder / "PAUSE").write_text(PAUSE)
         (self.folder / "PAUSE").chmod(0o755)

@@ -1,16 +1,18 @@
 """valgrind's memcheck over both programs: no error, no leak."""
 
-import shutil
 import unittest
 
-from harness import program, run
+from harness import program, require, run
 
 VALGRIND = ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
             "--errors-for-leak-kinds=definite,indirect"]
 
 
-@unittest.skipUnless(shutil.which("valgrind"), "valgrind is not installed")
 class Memcheck(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require("valgrind", "valgrind")
+
     def test_runs(self):
         cases = [
             ("hello", b"", 0),

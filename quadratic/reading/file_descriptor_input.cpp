@@ -22,12 +22,15 @@ bool FileDescriptorInput::refill()
         }
         if (got < 0 && errno == EINTR)
             continue;
-        // A descriptor left non-blocking by whoever shares it: wait as a
-        // blocking read would.
+        // A terminal hung up while a blocking read waited fails that read
+        // with EIO; a non-blocking one reports POLLERR here instead, and its
+        // next read would return 0, as if the input had ended.
         if (got < 0 && errno == EAGAIN) {
-            pollfd readable{fd_, POLLIN, 0};
-            if (poll(&readable, 1, -1) >= 0 || errno == EINTR)
+            const int ready = wait_until_ready(fd_, POLLIN);
+            if (ready >= 0 && (ready & POLLERR) == 0)
                 continue;
+            failed_ = true;
+            return false;
         }
         (got == 0 ? ended_ : failed_) = true;
         return false;

@@ -2,7 +2,7 @@
 
 #include "white_space.hpp"
 
-#include "output/output.hpp"
+#include "output.hpp"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // its rounding, decide in integer arithmetic on which side of each binary32
 // midpoint the root lies.
 
-#include "roots_internals.hpp"
+#include "exact_root.hpp"
 #include "wide_uint.hpp"
 
 #include <bit>

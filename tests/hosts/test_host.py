@@ -25,7 +25,7 @@ SOURCE = Path(os.environ["SOURCE_DIR"])
 WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / f"{SUITE}-{ARCH}"
 CLONE = "/root/consola"
-BUILT = ["bench/empty_main", "hello/hello", "quadratic/quadratic"]
+BUILT = ["tools/empty_main", "hello/hello", "quadratic/quadratic"]
 PROGRAMS_OUT = WORK / f"{SUITE}-{ARCH}-programs"
 PERSONALITY = ["setarch", "i686"] if ARCH == "i386" else []
 

@@ -4,17 +4,16 @@ both hash tables, the same bytes and statuses from the table of runs
 (tests/run_table.sh), and start-up costs that agree, all run here."""
 
 import os
-import re
 import subprocess
 import sys
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from test_platform import Binary, needed, tool  # noqa: E402
+from elf import hash_tables, imports, needed  # noqa: E402
 
 WORK = Path(os.environ["WORK_DIR"])
-SUITES = os.environ["HOSTS"].split(";")  # SUITE-ARCH
+SUITES = os.environ["HOSTS"].split(",")  # SUITE-ARCH
 PROGRAMS = ["hello/hello", "quadratic/quadratic"]
 
 
@@ -26,12 +25,7 @@ def built(suite):
 
 
 def dynamic_facts(path):
-    dynamic = tool("readelf", "-dW", path)
-    return {
-        "needed": needed(path),
-        "imports": Binary.imports(path),
-        "hash tables": sorted(set(re.findall(r"\((HASH|GNU_HASH)\)", dynamic))),
-    }
+    return {"needed": needed(path), "imports": imports(path), "hash tables": hash_tables(path)}
 
 
 class SamePrograms(unittest.TestCase):

@@ -7,7 +7,7 @@ WORK_DIR/images/SUITE and made only when missing:
     disk.raw          the root file system, /dev/sda in the guest
     vmlinuz-FLAVOUR   each kernel, and its initrd-FLAVOUR
 
-Run as root, as   SUITE=bookworm KERNELS="686;686-pae" WORK_DIR=dir make_image.py"""
+Run as root, as   SUITE=bookworm KERNELS=686,686-pae WORK_DIR=dir make_image.py"""
 
 import os
 import shutil
@@ -19,7 +19,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
 
 SUITE = os.environ["SUITE"]
-KERNELS = os.environ["KERNELS"].split(";")
+KERNELS = os.environ["KERNELS"].split(",")
 IMAGES = Path(os.environ["WORK_DIR"]) / "images" / SUITE
 DISK_SIZE = "3G"  # sparse: the file takes only what the system fills
 

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import program, run
+from harness import program, require, run
 
 HELLO = [program("hello")]
 
@@ -22,14 +22,14 @@ class Greeting(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
-    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_one_write_of_eleven_bytes(self):
+        strace = require("strace", "strace")
         with tempfile.TemporaryDirectory() as scratch:
             log = os.path.join(scratch, "log")
             # LeakSanitizer cannot run under a tracer: the sanitize build goes without.
             env = {**os.environ, "ASAN_OPTIONS": "detect_leaks=0"}
-            subprocess.run(["strace", "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
-                           capture_output=True, env=env)
+            subprocess.run([strace, "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
+                           capture_output=True, env=env, timeout=60)
             self.assertEqual(open(log).read().split(), ['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11'])
 
     def test_standard_input_is_left_unread(self):
@@ -45,10 +45,9 @@ class Greeting(unittest.TestCase):
         self.assertEqual(result.status, 1)
         self.assertTrue(result.stderr.startswith(b"hello: "), result.stderr)
 
-    @unittest.skipUnless(os.environ.get("FIRST_WRITE_PRELOAD"), "no preload in this build")
     def test_the_rest_of_a_short_write_is_written(self):
         env = {**os.environ, "LD_PRELOAD": os.environ["FIRST_WRITE_PRELOAD"], "FIRST_WRITE": "short"}
-        result = subprocess.run(HELLO, env=env, capture_output=True)
+        result = subprocess.run(HELLO, env=env, capture_output=True, timeout=20)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
 
     def test_short_write_then_failure(self):
@@ -76,7 +75,7 @@ class Greeting(unittest.TestCase):
         # One 4 KiB page of tmpfs, in a mount namespace of the test's own,
         # holding a file 6 bytes short of it: hello >> file.
         if os.geteuid() != 0 or not shutil.which("unshare"):
-            self.skipTest("needs root and unshare for a tmpfs of its own")
+            raise AssertionError("needs root and unshare, for a tmpfs of its own")
         with tempfile.TemporaryDirectory() as folder:
             script = ('mount -t tmpfs -o size=4k tmpfs "$2" && head -c 4090 /dev/zero > "$2/f" && '
                       '{ "$1" >> "$2/f"; status=$?; tail -c +4091 "$2/f"; exit $status; }')

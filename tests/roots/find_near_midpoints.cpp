@@ -5,7 +5,8 @@
 // (relative) of the midpoint, which the tests check.
 //   find_near_midpoints SEED TRIPLES
 #include "random_coefficients.hpp"
-#include "roots/roots_internals.hpp"
+#include "exact_root.hpp"
+#include "fast_path.hpp"
 
 #include <cinttypes>
 #include <cstdint>

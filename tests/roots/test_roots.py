@@ -9,13 +9,15 @@ natively (SSE), which also runs the exact path alone.
 import os
 import random
 import subprocess
+import sys
 import unittest
 from fractions import Fraction
 from math import isqrt
 from pathlib import Path
 
-from harness import program, run_many, solve_line
-from reference import bits, correctly_rounded_roots, distance_to_midpoint
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from harness import program, run_many, solve_line  # noqa: E402
+from reference import bits, correctly_rounded_roots, distance_to_midpoint  # noqa: E402
 
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
 EXTREMES = [0, 1, -1, 2, -2, 2**16, -2**16, 46340, -46340, 46341, -46341, 2**30,
@@ -127,7 +129,8 @@ def families():
 
 def probe(path, triples):
     text = "".join(f"{a} {b} {c}\n" for a, b, c in triples)
-    out = subprocess.run([path], input=text, capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([path], input=text, capture_output=True, text=True, check=True,
+                         timeout=600).stdout
     return [line.split() for line in out.splitlines()]
 
 
@@ -144,8 +147,11 @@ class AgainstReference(unittest.TestCase):
                 differences = []
                 for triple, fields, roots in zip(triples, probe(path, triples), self.expected[name]):
                     want = [f"{bits(x):08x}" for x in roots]
-                    exact = [got if got != "-" else want_one for got, want_one in zip(fields[2:], want)]
-                    if fields[:2] != want or exact != want:
+                    # solve_quadratic's two roots, then the exact path's from
+                    # each start, as many for the first root as for the second.
+                    starts = (len(fields) - 2) // 2
+                    exact = [want[i // starts] if got == "-" else got for i, got in enumerate(fields[2:])]
+                    if fields[:2] != want or exact != [want[0]] * starts + [want[1]] * starts:
                         differences.append((triple, fields, want))
                 self.assertEqual(differences[:5], [], f"{len(differences)} of {len(triples)} differ")
 

@@ -1,20 +1,20 @@
 #!/bin/sh
 # Start-up cost of hello and quadratic against an empty main built the same
 # way, in instructions from exec to exit.  Counted on the processor itself by
-# single-stepping (build/bench/count_instructions), which the regression
+# single-stepping (build/tools/count_instructions), which the regression
 # guard holds, and beside that by valgrind's callgrind, whose processor is another
 # (it runs its own preload library and the CPU set-up of the processor it
 # reports, about 27,000 instructions a normal run never executes).  Both
 # give the same count for the same binary, input and environment on every
 # run.  The shell that quadratic starts for PAUSE is not counted.
-#   bench/startup_cost.sh [build folder, default build]
-# The programs are FOLDER/bench/empty_main, FOLDER/hello/hello and
+#   tools/startup_cost.sh [build folder, default build]
+# The programs are FOLDER/tools/empty_main, FOLDER/hello/hello and
 # FOLDER/quadratic/quadratic; COUNTER, if set, names the counter.  Exits 1
 # when a program costs more than its guard against regressions (hello 1.05,
 # quadratic 1.20 times the empty main), which no user would notice either.
 set -eu
 build=${1:-build}
-counter=${COUNTER:-$build/bench/count_instructions}
+counter=${COUNTER:-$build/tools/count_instructions}
 
 # A fixed, small environment: the loader's start-up work depends on it.
 native() {
@@ -33,7 +33,7 @@ both() { # program [input]
     printf '%s %s' "$(printf "$input" | native "$1")" "$(printf "$input" | callgrind "$1")"
 }
 
-set -- $(both "$build/bench/empty_main") $(both "$build/hello/hello") \
+set -- $(both "$build/tools/empty_main") $(both "$build/hello/hello") \
     $(both "$build/quadratic/quadratic" '1\n-3\n2\n')
 
 awk -v e="$1" -v ec="$2" -v h="$3" -v hc="$4" -v q="$5" -v qc="$6" 'BEGIN {

@@ -4,6 +4,15 @@
 #include <poll.h>
 #include <unistd.h>
 
+int wait_until_ready(int fd, short events)
+{
+    pollfd ready{fd, events, 0};
+    const int count = poll(&ready, 1, -1);
+    if (count < 0)
+        return errno == EINTR ? 0 : -1;
+    return ready.revents;
+}
+
 int write_all(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -17,11 +26,10 @@ int write_all(int fd, const char* data, std::size_t size)
             return EIO;
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN) {
-            pollfd writable{fd, POLLOUT, 0};
-            if (poll(&writable, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
+        // An error or hang-up that poll reports is left to the next write
+        // to tell.
+        if (errno == EAGAIN && wait_until_ready(fd, POLLOUT) >= 0)
+            continue;
         return errno;
     }
     return 0;

@@ -105,8 +105,9 @@ class Signals(unittest.TestCase):
             result = run(QUADRATIC, b"1 -3 2", stdout=file, preexec_fn=file_size_limit)
         self.assertEqual((result.status, result.pauses), (-signal.SIGXFSZ, 0))
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare")
     def test_a_shell_that_cannot_start_changes_nothing(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            raise AssertionError("needs root and unshare, for a mount namespace of its own")
         # An empty file over /bin/sh, in a mount namespace of the test's own.
         with tempfile.NamedTemporaryFile() as empty:
             result = run(["unshare", "--mount", "sh", "-c",

@@ -1,0 +1,26 @@
+#pragma once
+
+// What the programs call of the platform piece they link by name (the
+// start-up through glibc 2.0's __libc_start_main and the stack protector's
+// guard and handler live there too, and are called by no one by name).
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes the whole of data to fd with write(2): again after a short write (a
+// nearly full file system, a file size limit) or an interrupted one, and
+// after waiting for room where fd is non-blocking and full, so that the
+// bytes are those of a blocking write.  0, or the error of the write that
+// failed; a write that takes nothing counts as failing with EIO.
+int write_all(int fd, const char* data, std::size_t size);
+
+// For a read or write on fd that failed with EAGAIN (a descriptor left
+// non-blocking by whoever shares it): waits as the blocking call would,
+// until fd is ready for events (POLLIN or POLLOUT), hung up or in error.
+// poll's revents, 0 if a signal came first, or -1 if poll failed.
+int wait_until_ready(int fd, short events);
+
+// The new offset of fd, or the negated error: the kernel's _llseek, made
+// directly, because glibc's 64-bit lseek64 binds GLIBC_2.1 and the 32-bit
+// lseek fails past 2 GiB.
+std::int64_t seek64(int fd, std::int64_t offset, int whence);

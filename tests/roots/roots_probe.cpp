@@ -1,0 +1,50 @@
+// Reads triples "a b c" from standard input and prints, for each, the bit
+// patterns of the two roots as solve_quadratic gives them, then for each root
+// those the exact path alone finds from starts near and far: two units
+// above, two below, a million units either side, the other root, zero and
+// the largest finite float of either sign ("-" where the exact path does not
+// apply: a = 0 or D < 0).
+#include "exact_root.hpp"
+#include "fast_path.hpp"
+
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+float units_away(float f, std::int32_t units)
+{
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + static_cast<std::uint32_t>(units));
+}
+
+void print_exact(const Coefficients& q, const Discriminant& d, Branch branch, float root, float other)
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    const float starts[] = {units_away(root, 2), units_away(root, -2), units_away(root, 1'000'000),
+                            units_away(root, -1'000'000), other, 0.0f, largest, -largest};
+    for (const float start : starts) {
+        if (q.a == 0 || d.is_negative())
+            std::printf(" -");
+        else
+            std::printf(" %08" PRIx32, std::bit_cast<std::uint32_t>(round_root_exactly(q, d, branch, start)));
+    }
+}
+
+} // namespace
+
+int main()
+{
+    Coefficients q;
+    while (std::scanf("%" SCNd32 " %" SCNd32 " %" SCNd32, &q.a, &q.b, &q.c) == 3) {
+        const Roots roots = solve_quadratic(q);
+        const Discriminant d = discriminant(q);
+        std::printf("%08" PRIx32 " %08" PRIx32, std::bit_cast<std::uint32_t>(roots.first),
+                    std::bit_cast<std::uint32_t>(roots.second));
+        print_exact(q, d, Branch::plus, roots.first, roots.second);
+        print_exact(q, d, Branch::minus, roots.second, roots.first);
+        std::printf("\n");
+    }
+    return std::ferror(stdout) || std::fflush(stdout) != 0;
+}
