@@ -1,5 +1,6 @@
-"""The README's two commands on a fresh minimal Debian build host, as a
-newcomer runs them: debootstrap makes the system (ARCH amd64 or i386,
+"""The README's two commands on a fresh minimal Debian build host (SUITE
+bookworm, trixie, or testing: the next release, tried ahead), as a newcomer
+runs them: debootstrap makes the system (ARCH amd64 or i386,
 --variant=minbase), a clone of the commit goes into /root/consola, and
 there, as root, `./dev.sh run` with 1 -3 2 on standard input must print the
 roots, then `./dev.sh test` must pass, and on amd64 the sanitize workflow
@@ -63,6 +64,11 @@ class BuildHost(unittest.TestCase):
         shutil.rmtree(PROGRAMS_OUT, ignore_errors=True)
         debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}-{ARCH}", f"--arch={ARCH}")
         shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
+        if SUITE == "testing":
+            # The archive this machine reaches may be a snapshot, whose testing
+            # Release is past its Valid-Until date; apt would refuse it.  Only
+            # in this throwaway system: stable releases carry no such date.
+            (ROOT / "etc/apt/apt.conf.d/99snapshot").write_text('Acquire::Check-Valid-Until "false";\n')
         subprocess.run(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
                        check=True)
 
@@ -86,10 +92,11 @@ class BuildHost(unittest.TestCase):
             (PROGRAMS_OUT / path).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, PROGRAMS_OUT / path)
 
-    @unittest.skipUnless(ARCH == "amd64", "the README's two commands alone on an i386 host")
-    def test_3_sanitize_workflow_passes(self):
-        result = inside("cmake --workflow --preset sanitize")
-        self.assertEqual(result.returncode, 0, tail(result))
+    # On an i386 host the README's two commands alone.
+    if ARCH == "amd64":
+        def test_3_sanitize_workflow_passes(self):
+            result = inside("cmake --workflow --preset sanitize")
+            self.assertEqual(result.returncode, 0, tail(result))
 
 
 if __name__ == "__main__":
