@@ -7,7 +7,8 @@
 # apt runs with a configuration of its own, kept in DEST/apt: its own
 # sources list (the archive the system's apt uses), its own lists and cache,
 # signatures checked against Debian's archive keyring, Packages indexes only.
-# The system's apt configuration and sources are neither read nor changed.
+# The system's apt configuration and sources are not changed; only the
+# archive they name is read from them (debian_archive.sh).
 set -eu
 dest=$1
 suites="bullseye bookworm trixie"
