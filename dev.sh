@@ -1,7 +1,8 @@
 #!/bin/sh
-# Sets up a Debian 12 or 13 machine for this project, builds it, and runs it or tests it.
+# Sets up a Debian 12 or 13 machine (or testing, amd64) for this project,
+# builds it, and runs it or tests it.
 #   ./dev.sh run       install what building needs, build both programs, start quadratic
-#   ./dev.sh test      install what the tests need too, build, run every test
+#   ./dev.sh test      install what the tests need too, build, run the default tests
 #   ./dev.sh install   only install what the tests need (as CI does)
 set -eu
 cd "$(dirname "$0")"
@@ -16,7 +17,13 @@ BUILD_PACKAGES="cmake ninja-build g++-multilib"
 TEST_PACKAGES="binutils python3 git file libc6:i386 libbenchmark-dev:i386
     valgrind libc6-dbg:i386 tmux qemu-user qemu-system-x86 python3-pexpect e2fsprogs
     clang libclang-rt-dev
-    mandoc groff-base man-db lintian dpkg-dev debootstrap gappa devscripts strace"
+    mandoc groff-base man-db lintian dpkg-dev debhelper debootstrap gappa devscripts strace
+    piuparts blhc"
+# On amd64 the package is built for i386 with g++-multilib, and debhelper
+# strips and reads it with the i386 binutils.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    TEST_PACKAGES="$TEST_PACKAGES binutils-i686-linux-gnu"
+fi
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi

@@ -42,3 +42,9 @@ def remove_system(root):
     if mounts_under(root):
         raise AssertionError(f"still mounted under {root}: {mounts_under(root)}")
     shutil.rmtree(root, ignore_errors=True)
+
+
+# lintian at its most pedantic.  One tag aside: debian/control names the
+# Standards-Version that Debian 12 knows as the newest (a newer one would be
+# a warning there), which Debian 13's lintian calls out of date, as info.
+LINTIAN_OPTIONS = ["--pedantic", "--display-info", "--suppress-tags=out-of-date-standards-version"]

@@ -1,0 +1,141 @@
+"""The source package built where Debian builds it: a fresh minimal i386
+system (debootstrap --variant=minbase) given only build-essential and the
+Build-Depends, as sbuild builds; there dpkg-buildpackage must build it, the
+.deb must hold the files of the workflow's, that release's lintian must be
+silent on the .changes, and blhc on the build log, but for the flag the
+rules turn off.  Then the package built from the same source with a lower
+version, upgraded to the workflow's, must leave the new files and nothing
+of the old.
+
+Run as root, as   SUITE=bookworm PACKAGE=x.deb WORK_DIR=dir test_source_package.py
+(the .dsc and the source tarball beside PACKAGE)."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+TESTS = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(TESTS))
+from debian_system import LINTIAN_OPTIONS, debootstrap, remove_system  # noqa: E402
+
+SUITE = os.environ["SUITE"]
+PACKAGE = Path(os.environ["PACKAGE"])
+WORK = Path(os.environ["WORK_DIR"])
+ROOT = WORK / f"{SUITE}-build"
+BUILD = "/build"  # where the source is unpacked in the system
+
+
+def inside(*argv, stdin=b"", cwd="/", timeout=1200):
+    """Runs argv in the system with a small, fixed environment."""
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
+           "DEBIAN_FRONTEND": "noninteractive"}
+    return subprocess.run(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
+                           "sh", "-c", 'cd "$0" && exec "$@"', cwd, *argv],
+                          input=stdin, capture_output=True, timeout=timeout)
+
+
+def checked(result):
+    if result.returncode != 0:
+        raise AssertionError((result.stdout + result.stderr).decode(errors="replace")[-4000:])
+    return result
+
+
+def files_of(deb):
+    listing = subprocess.run(["dpkg-deb", "--contents", str(deb)], check=True, capture_output=True,
+                             text=True, timeout=60).stdout
+    return sorted(line.split()[-1] for line in listing.splitlines())
+
+
+class SourcePackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0:
+            raise AssertionError("the systems workflow needs root, for debootstrap and chroot")
+        (cls.dsc,) = PACKAGE.parent.glob("hola-cuadratica_*.dsc")
+        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}", "--arch=i386", "--include=build-essential")
+        shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
+        build = ROOT / BUILD.lstrip("/")
+        build.mkdir()
+        for source in [cls.dsc, *PACKAGE.parent.glob("hola-cuadratica_*.tar.*")]:
+            shutil.copy(source, build)
+        checked(inside("dpkg-source", "-x", cls.dsc.name, "source", cwd=BUILD))
+        checked(inside("apt-get", "update"))
+        checked(inside("apt-get", "build-dep", "-y", "--no-install-recommends", "./source", cwd=BUILD))
+        cls.built = inside("dpkg-buildpackage", "-us", "-uc", cwd=f"{BUILD}/source")
+        cls.log = WORK / f"{SUITE}-build.log"
+        cls.log.write_bytes(cls.built.stdout + cls.built.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_system(ROOT)
+
+    def built_deb(self):
+        return ROOT / BUILD.lstrip("/") / PACKAGE.name
+
+    def test_1_builds_with_build_essential_and_its_build_depends(self):
+        self.assertEqual(self.built.returncode, 0, self.log.read_text(errors="replace")[-4000:])
+        self.assertEqual(files_of(self.built_deb()), files_of(PACKAGE))
+        outputs = sorted(path.name for path in (ROOT / BUILD.lstrip("/")).iterdir())
+        self.assertTrue(any(name.startswith("hola-cuadratica-dbgsym_") for name in outputs), outputs)
+        self.assertTrue(any(name.endswith(".buildinfo") for name in outputs), outputs)
+
+    def test_2_lintian_of_the_release_is_silent(self):
+        checked(inside("apt-get", "install", "-y", "--no-install-recommends", "lintian"))
+        (changes,) = (ROOT / BUILD.lstrip("/")).glob("hola-cuadratica_*_i386.changes")
+        result = inside("lintian", *LINTIAN_OPTIONS, changes.name, cwd=BUILD)
+        self.assertEqual((result.returncode, result.stdout.decode()), (0, ""), result.stderr.decode())
+
+    def test_3_blhc_finds_no_lost_flag(self):
+        # _FORTIFY_SOURCE is turned off on purpose: debian/rules says why.
+        blhc = shutil.which("blhc")
+        if not blhc:
+            raise AssertionError("blhc is not installed (Debian package blhc)")
+        result = subprocess.run([blhc, "--all", "--ignore-flag", "-D_FORTIFY_SOURCE=2", str(self.log)],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
+
+    def test_4_clean_puts_the_tree_back_and_builds_again_alike(self):
+        first = self.built_deb().read_bytes()
+        checked(inside("dpkg-buildpackage", "-T", "clean", cwd=f"{BUILD}/source"))
+        checked(inside("dpkg-source", "-x", self.dsc.name, "unpacked", cwd=BUILD))
+        difference = inside("diff", "-r", "--no-dereference", "unpacked", "source", cwd=BUILD)
+        self.assertEqual((difference.returncode, difference.stdout.decode()), (0, ""))
+        for options in (["-us", "-uc"], ["-B"]):
+            with self.subTest(build=" ".join(options)):
+                checked(inside("dpkg-buildpackage", *options, cwd=f"{BUILD}/source"))
+                self.assertEqual(self.built_deb().read_bytes(), first)
+
+    def test_5_an_upgrade_leaves_the_new_files_and_nothing_of_the_old(self):
+        # The same source as version 0.9, then the workflow's package over it
+        # (the last test: it changes the unpacked source).
+        checked(inside("sh", "-c", "sed -i '1s/(.*)/(0.9)/' debian/changelog && "
+                       "dpkg-buildpackage -us -uc -b", cwd=f"{BUILD}/source"))
+        (old,) = (ROOT / BUILD.lstrip("/")).glob("hola-cuadratica_0.9_i386.deb")
+        shutil.copy(PACKAGE, ROOT / "tmp" / PACKAGE.name)
+        checked(inside("dpkg", "-i", f"{BUILD}/{old.name}"))
+        checked(inside("dpkg", "-i", f"/tmp/{PACKAGE.name}"))
+        listed = checked(inside("dpkg-query", "-W", "-f=${Version}", "hola-cuadratica")).stdout
+        self.assertEqual(listed.decode(), subprocess.run(
+            ["dpkg-deb", "--field", str(PACKAGE), "Version"], check=True, capture_output=True,
+            text=True, timeout=60).stdout.strip())
+        unpacked = WORK / f"{SUITE}-unpacked"
+        shutil.rmtree(unpacked, ignore_errors=True)
+        subprocess.run(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=60)
+        installed = checked(inside("dpkg-query", "-L", "hola-cuadratica")).stdout.decode().split()
+        expected = ["/" + path.lstrip("./").rstrip("/") for path in files_of(PACKAGE) if path != "./"]
+        self.assertEqual(sorted(path.rstrip("/") for path in installed if path != "/."), sorted(expected))
+        for path in expected:
+            here, there = unpacked / path.lstrip("/"), ROOT / path.lstrip("/")
+            if here.is_file():
+                self.assertEqual(there.read_bytes(), here.read_bytes(), path)
+        checked(inside("dpkg", "--purge", "hola-cuadratica"))
+        for path in expected:
+            if (unpacked / path.lstrip("/")).is_file():
+                self.assertFalse((ROOT / path.lstrip("/")).exists(), path)
+
+
+if __name__ == "__main__":
+    unittest.main()
