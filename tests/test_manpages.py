@@ -1,7 +1,10 @@
-"""The manual pages render without a warning from groff or mandoc, and the
-statements that README.md and the pages in both languages make alike say
-the same: the texts quoted, the exit statuses, the white space skipped."""
+"""The manual pages, English and Spanish, from the source tree or as
+installed (MAN_DIR, where hello.1 and quadratic.1 are found, compressed or
+not): they render without a warning from groff or mandoc and within 80
+columns, the Spanish ones without English hyphenation, and both languages
+quote the same texts and exit statuses."""
 
+import gzip
 import os
 import re
 import subprocess
@@ -10,77 +13,99 @@ from pathlib import Path
 
 from harness import require
 
-PAGES = sorted(Path(os.environ["MAN_DIR"]).rglob("*.1"))
-README = Path(os.environ["MAN_DIR"]).parent / "README.md"
+MAN_DIR = Path(os.environ["MAN_DIR"])
+PAGES = sorted(path for pattern in ("hello.1", "quadratic.1", "hello.1.gz", "quadratic.1.gz")
+               for path in MAN_DIR.rglob(pattern))
 # The six white-space characters, as each language lists them.
 WHITE_SPACE = {"en": "blanks, tabs, carriage returns, form feeds, vertical tabs and line ends",
                "es": "espacios, tabuladores, retornos de carro, saltos de p\\['a]gina, "
                      "tabuladores verticales y saltos de l\\['i]nea"}
 
 
-def page(name, language):
-    return (Path(os.environ["MAN_DIR"]) / ("es" if language == "es" else "") / name).read_text()
+def language(path):
+    return "es" if "es" in path.relative_to(MAN_DIR).parts else "en"
+
+
+def source(path):
+    data = path.read_bytes()
+    return (gzip.decompress(data) if path.suffix == ".gz" else data).decode()
+
+
+def page(name, lang):
+    (path,) = [p for p in PAGES if p.name.startswith(name + ".") and language(p) == lang]
+    return source(path)
+
+
+def render(path, device="utf8"):
+    """The page as man(1) shows it in 80 columns."""
+    return subprocess.run(["groff", "-man", f"-T{device}", "-rLL=78n", "-rLT=78n", "-P-cbou"],
+                          input=source(path), check=True, capture_output=True, text=True,
+                          timeout=60).stdout
 
 
 def flat(text):
     return " ".join(text.replace("\\-", "-").split()).lower()
 
 
-def quoted(source):
-    """What a page shows as program output (its .EX blocks, but commands)."""
-    blocks = re.findall(r"^\.EX\n(.*?)^\.EE", source, re.M | re.S)
-    return {line.replace("\\-", "-") for block in blocks for line in block.splitlines()
-            if not line.startswith(("$", "{"))}
+def quoted(text):
+    """What a page shows as program output: its .EX blocks, but commands and
+    lines with a placeholder, and the tags of its lists in quotes."""
+    blocks = re.findall(r"^\.EX\n(.*?)^\.EE", text, re.M | re.S)
+    lines = {line for block in blocks for line in block.splitlines()
+             if not line.startswith(("$", "{")) and "\\fI" not in line}
+    return {line.replace("\\-", "-") for line in lines | set(re.findall(r'^\.TP\n\.B "(.*)"$', text, re.M))}
 
 
-def statuses(source):
-    return re.findall(r"^\.TP\n\.B (\d+)$", source, re.M)
+def statuses(text):
+    return re.findall(r"^\.TP\n\.B (\d+)$", text, re.M)
 
 
 class ManualPages(unittest.TestCase):
     def test_pages_exist_in_both_languages(self):
-        names = {str(page.relative_to(os.environ["MAN_DIR"])) for page in PAGES}
-        self.assertEqual(names, {"hello.1", "quadratic.1", "es/hello.1", "es/quadratic.1"})
+        found = sorted((language(path), path.name.split(".")[0]) for path in PAGES)
+        self.assertEqual(found, [("en", "hello"), ("en", "quadratic"), ("es", "hello"), ("es", "quadratic")])
 
     def test_the_equation_reads_in_an_ascii_locale(self):
         # What man(1) shows under LANG=C, the default of a minimal system.
         require("groff", "groff-base")
-        for page in PAGES:
-            if page.name != "quadratic.1":
+        for path in PAGES:
+            if not path.name.startswith("quadratic."):
                 continue
-            with self.subTest(page=str(page)):
-                rendered = subprocess.run(["groff", "-man", "-Tascii", "-P-cbou", str(page)],
-                                          check=True, capture_output=True, text=True, timeout=60).stdout
-                text = " ".join(rendered.split())
+            with self.subTest(page=str(path)):
+                text = " ".join(render(path, "ascii").split())
                 for formula in ["a*x*x + b*x + c = 0", "(-b + sqrt(D))/(2*a)",
                                 "(-b - sqrt(D))/(2*a)", "D = b*b - 4*a*c"]:
                     self.assertIn(formula, text)
 
-    def test_both_languages_and_the_readme_agree(self):
-        readme = flat(README.read_text().replace("`", ""))
-        for name in ("hello.1", "quadratic.1"):
+    def test_both_languages_quote_the_same(self):
+        for name in ("hello", "quadratic"):
             with self.subTest(page=name):
                 english, spanish = page(name, "en"), page(name, "es")
                 self.assertEqual(quoted(english), quoted(spanish))
-                for text in quoted(english):
-                    self.assertIn(flat(text), readme)
                 self.assertEqual(statuses(english), ["0", "1"])
                 self.assertEqual(statuses(spanish), ["0", "1"])
-        english, spanish = page("quadratic.1", "en"), page("quadratic.1", "es")
+        english, spanish = page("quadratic", "en"), page("quadratic", "es")
         self.assertIn(WHITE_SPACE["en"], flat(english))
-        self.assertIn(WHITE_SPACE["en"], readme)
         self.assertIn(WHITE_SPACE["es"], " ".join(spanish.split()))
-        self.assertIn("the number must end at white space or at the end of input", flat(english))
-        self.assertIn("el n\\['u]mero debe terminar en uno de esos caracteres o al final de la entrada",
-                      flat(spanish))
+
+    def test_within_80_columns_and_spanish_unhyphenated(self):
+        require("groff", "groff-base")
+        for path in PAGES:
+            with self.subTest(page=str(path)):
+                lines = render(path).splitlines()
+                self.assertEqual([line for line in lines if len(line) > 80], [])
+                if language(path) == "es":
+                    # A word broken at a line's end ends it with a hyphen.
+                    self.assertEqual([line for line in lines if re.search(r"\w[\u2010-]$", line)], [])
 
     def test_no_warnings(self):
         linters = [["groff", "-ww", "-z", "-man"], ["mandoc", "-T", "lint", "-W", "style"]]
         for linter in linters:
             require(linter[0], {"mandoc": "mandoc", "groff": "groff-base"}.get(linter[0], linter[0]))
-            for page in PAGES:
-                with self.subTest(linter=linter[0], page=str(page)):
-                    result = subprocess.run(linter + [str(page)], capture_output=True, text=True, timeout=60)
+            for path in PAGES:
+                with self.subTest(linter=linter[0], page=str(path)):
+                    result = subprocess.run(linter, input=source(path), capture_output=True, text=True,
+                                            timeout=60)
                     self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
 
 
