@@ -2,11 +2,11 @@
 
 import os
 import resource
-import shutil
 import signal
 import subprocess
 import tempfile
 import unittest
+from pathlib import Path
 
 from harness import program, require, run
 
@@ -30,7 +30,7 @@ class Greeting(unittest.TestCase):
             env = {**os.environ, "ASAN_OPTIONS": "detect_leaks=0"}
             subprocess.run([strace, "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
                            capture_output=True, env=env, timeout=60)
-            self.assertEqual(open(log).read().split(), ['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11'])
+            self.assertEqual(Path(log).read_text().split(), ['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11'])
 
     def test_standard_input_is_left_unread(self):
         with tempfile.NamedTemporaryFile() as file:
@@ -52,35 +52,18 @@ class Greeting(unittest.TestCase):
 
     def test_short_write_then_failure(self):
         """A write(2) that takes only "Hola M", and the next one fails."""
-        for limit, short_write in [("file size limit", self.short_write_by_file_size_limit),
-                                   ("nearly full file system",
-                                    self.short_write_on_a_nearly_full_tmpfs)]:
-            with self.subTest(limit=limit):
-                result, written = short_write()
-                self.assertEqual(written, b"Hola M")
-                self.assertEqual(result.status, 1)
-                self.assertEqual(result.stderr,
-                                 b"hello: no se ha podido escribir en la salida estandar\n")
-
-    def short_write_by_file_size_limit(self):
+        # The file size limit, with SIGXFSZ ignored; a nearly full file
+        # system is in test_as_root.py.
         def limit_to_six_bytes():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # EFBIG instead of the signal
             resource.setrlimit(resource.RLIMIT_FSIZE, (6, 6))
 
         with tempfile.NamedTemporaryFile() as file:
             result = run(HELLO, stdout=file, preexec_fn=limit_to_six_bytes)
-            return result, open(file.name, "rb").read()
-
-    def short_write_on_a_nearly_full_tmpfs(self):
-        # One 4 KiB page of tmpfs, in a mount namespace of the test's own,
-        # holding a file 6 bytes short of it: hello >> file.
-        if os.geteuid() != 0 or not shutil.which("unshare"):
-            raise AssertionError("needs root and unshare, for a tmpfs of its own")
-        with tempfile.TemporaryDirectory() as folder:
-            script = ('mount -t tmpfs -o size=4k tmpfs "$2" && head -c 4090 /dev/zero > "$2/f" && '
-                      '{ "$1" >> "$2/f"; status=$?; tail -c +4091 "$2/f"; exit $status; }')
-            result = run(["unshare", "--mount", "sh", "-c", script, "sh", HELLO[0], folder])
-            return result, result.stdout
+            written = Path(file.name).read_bytes()
+        self.assertEqual(written, b"Hola M")
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.stderr, b"hello: no se ha podido escribir en la salida estandar\n")
 
     def test_closed_standard_output(self):
         result = run(HELLO, shell_wrap='exec "$@" >&-')

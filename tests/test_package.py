@@ -59,7 +59,7 @@ def build_package(folder, umask, on_tmpfs=False):
     namespace of its own.  The outputs are copied out beside folder."""
     folder.mkdir()
     script = ('cd "$1" && git clone --quiet --no-local "$2" . && '
-              'cmake --workflow --preset package >/dev/null && '
+              'cmake --workflow --preset package && '
               'cp build-package/packages/hola-cuadratica*_* "$3"/')
     if on_tmpfs:
         script = 'mount -t tmpfs -o mode=0755 consola "$1" && ' + script

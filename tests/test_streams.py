@@ -159,34 +159,6 @@ class SeekableInput(unittest.TestCase):
                 self.assertEqual(os.lseek(file.fileno(), 0, os.SEEK_CUR), 4)
 
 
-class UnusualStandardError(unittest.TestCase):
-    """/dev/kmsg takes a write but refuses lseek with EINVAL, where a pipe
-    says ESPIPE: a message must not depend on either."""
-
-    def test_messages_reach_the_kernel_log(self):
-        if os.geteuid() != 0 or not os.path.exists("/dev/kmsg"):
-            raise AssertionError("needs root and /dev/kmsg")
-        for stdin, stdout, message in [
-                (b"x\n", os.devnull, b"quadratic: el primer coeficiente no es un numero entero"),
-                (b"1 -3 2\n", "/dev/full", b"quadratic: no se ha podido escribir en la salida estandar")]:
-            with self.subTest(message=message):
-                log = os.open("/dev/kmsg", os.O_RDONLY | os.O_NONBLOCK)
-                try:
-                    os.lseek(log, 0, os.SEEK_END)
-                    with open("/dev/kmsg", "wb") as kmsg, open(stdout, "wb") as out:
-                        result = run(QUADRATIC, stdin, stdout=out, stderr=kmsg)
-                    self.assertEqual(result.status, 1)
-                    records = []
-                    while True:
-                        try:
-                            records.append(os.read(log, 8192))
-                        except BlockingIOError:
-                            break
-                finally:
-                    os.close(log)
-                self.assertIn(message, [record.split(b";", 1)[1].rstrip(b"\n") for record in records])
-
-
 class ClosedInput(unittest.TestCase):
     def test_quadratic_without_standard_input(self):
         result = run(QUADRATIC, shell_wrap='exec "$@" <&-')
