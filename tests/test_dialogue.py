@@ -32,6 +32,13 @@ class WholeRun(unittest.TestCase):
         self.assertEqual(result.status, 0)
         self.assertEqual(result.pauses, 1)
 
+    def test_arguments_are_ignored(self):
+        for arguments in [["--help"], ["1", "2", "3"], [""]]:
+            with self.subTest(arguments=arguments):
+                with_arguments = run(QUADRATIC + arguments, b"1 -3 2\n")
+                self.assertEqual((with_arguments.status, with_arguments.stdout, with_arguments.stderr),
+                                 (0, solve("1 -3 2\n").stdout, b""))
+
     def test_equation_line_with_negative_coefficients(self):
         result = solve("-5 -7 -9")
         self.assertIn(b"\nLa ecuacion que tenemos es: -5*x*x + -7*x + -9 = 0\n", result.stdout)
@@ -95,6 +102,16 @@ class Signals(unittest.TestCase):
                 self.assertEqual(result.status, 0)
                 self.assertTrue(result.stdout.endswith(b"x toma el valor de 2.000000 y 1.000000"),
                                 result.stdout)
+
+    def test_sigxfsz_ignored_gives_the_write_error_and_the_pause(self):
+        def limit_ignored():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (10, 10))
+
+        with tempfile.TemporaryFile() as file:
+            result = run(QUADRATIC, b"1 -3 2", stdout=file, preexec_fn=limit_ignored)
+        self.assertEqual((result.status, result.pauses, result.stderr),
+                         (1, 1, b"quadratic: no se ha podido escribir en la salida estandar\n"))
 
     def test_killed_before_the_pause_does_not_run_it(self):
         def file_size_limit():
@@ -196,21 +213,6 @@ class BadInput(unittest.TestCase):
                     self.check_refused(result, 1, "primer", reason)
                 else:
                     self.assertIn(b"es: 5*x*x + 1*x + 2 = 0\n", result.stdout)
-
-
-class WriteErrors(unittest.TestCase):
-    def test_full_device(self):
-        with open("/dev/full", "wb") as full:
-            result = run(QUADRATIC, b"1 -3 2", stdout=full)
-        self.assertEqual(result.status, 1)
-        self.assertTrue(result.stderr.startswith(b"quadratic: "), result.stderr)
-        self.assertEqual(result.pauses, 1)
-
-    def test_closed_standard_output(self):
-        result = run(QUADRATIC, b"1 -3 2", shell_wrap='exec "$@" >&-')
-        self.assertEqual(result.status, 1)
-        self.assertTrue(result.stderr.startswith(b"quadratic: "), result.stderr)
-        self.assertEqual(result.pauses, 1)
 
 
 if __name__ == "__main__":

@@ -39,12 +39,6 @@ class Greeting(unittest.TestCase):
             result = run(HELLO + [file.name], shell_wrap='{ "$1"; cat; } < "$2"')
         self.assertEqual(result.stdout, b"Hola Mundo\nprimera linea\nsegunda\n")
 
-    def test_full_device(self):
-        with open("/dev/full", "wb") as full:
-            result = run(HELLO, stdout=full)
-        self.assertEqual(result.status, 1)
-        self.assertTrue(result.stderr.startswith(b"hello: "), result.stderr)
-
     def test_the_rest_of_a_short_write_is_written(self):
         env = {**os.environ, "LD_PRELOAD": os.environ["FIRST_WRITE_PRELOAD"], "FIRST_WRITE": "short"}
         result = subprocess.run(HELLO, env=env, capture_output=True, timeout=20)
@@ -65,10 +59,14 @@ class Greeting(unittest.TestCase):
         self.assertEqual(result.status, 1)
         self.assertEqual(result.stderr, b"hello: no se ha podido escribir en la salida estandar\n")
 
-    def test_closed_standard_output(self):
-        result = run(HELLO, shell_wrap='exec "$@" >&-')
-        self.assertEqual(result.status, 1)
-        self.assertTrue(result.stderr.startswith(b"hello: "), result.stderr)
+    def test_killed_by_sigxfsz_past_the_file_size_limit(self):
+        # Like any filter: the first write takes six bytes, the next is past
+        # the limit.
+        with tempfile.NamedTemporaryFile() as file:
+            result = run(HELLO, stdout=file, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (6, 6)))
+            written = Path(file.name).read_bytes()
+        self.assertEqual((result.status, written, result.stderr), (-signal.SIGXFSZ, b"Hola M", b""))
+
 
 
 if __name__ == "__main__":

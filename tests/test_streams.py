@@ -114,15 +114,27 @@ class SeekableInput(unittest.TestCase):
         self.assertEqual(result.status, 0)
 
     def test_a_pipe_cannot_take_back_what_was_read_ahead(self):
-        result = run(QUADRATIC, b"1 -3 2\nsiguiente\n", shell_wrap='"$1"; cat')
-        self.assertEqual(result.stdout.split(PAUSE_MARK)[1], b"")
-        self.assertEqual(result.status, 0)
+        # What quadratic read ahead, 4096 bytes at most, is lost to cat.
+        for rest, lost in [(b"siguiente\n", b"siguiente\n"), (b"x" * 10000, b"x" * (4096 - 7))]:
+            with self.subTest(rest=len(rest)):
+                # All of it in the pipe before quadratic starts, so that its
+                # first read may take a whole buffer.
+                read_end, write_end = os.pipe()
+                os.write(write_end, b"1 -3 2\n" + rest)
+                os.close(write_end)
+                try:
+                    result = run(QUADRATIC, read_end, shell_wrap='"$1"; cat')
+                finally:
+                    os.close(read_end)
+                self.assertEqual(result.stdout.split(PAUSE_MARK)[1], rest[len(lost):])
+                self.assertEqual(result.status, 0)
 
     def test_the_next_reader_gets_the_rest_from_where_the_reading_stopped(self):
         # file, what cat reads after quadratic
         for text, rest in [(b"1 -3 2\nsiguiente\n", b"\nsiguiente\n"),  # the third number's end
                            (b"1 2 x resto\n", b"x resto\n"),  # no number
                            (b"5 6.5 7\n", b".5 7\n"),  # characters after the digits
+                           (b"1 99999999999 rest\n", b"99 rest\n"),  # the digit out of range
                            (b" 1 -", b"")]:  # the end of input
             with self.subTest(text=text):
                 result = self.on_file(text, '{ "$1"; cat; }')
@@ -166,6 +178,21 @@ class ClosedInput(unittest.TestCase):
         self.assertEqual(result.stdout, PROMPTS[0] + PAUSE_MARK)
         self.assertEqual(result.stderr, b"quadratic: el primer coeficiente no se ha podido leer "
                          b"de la entrada estandar\n")
+
+
+class StandardOutputCannotBeWritten(unittest.TestCase):
+    def test_closed_or_full(self):
+        for name, argv, stdin, pauses in [("hello", HELLO, b"", 0), ("quadratic", QUADRATIC, b"1 -3 2", 1)]:
+            for stream in ("closed", "/dev/full"):
+                with self.subTest(program=name, stdout=stream):
+                    if stream == "closed":
+                        result = run(argv, stdin, shell_wrap='exec "$@" >&-')
+                    else:
+                        with open("/dev/full", "wb") as full:
+                            result = run(argv, stdin, stdout=full)
+                    self.assertEqual((result.status, result.pauses), (1, pauses))
+                    self.assertEqual(result.stderr,
+                                     f"{name}: no se ha podido escribir en la salida estandar\n".encode())
 
 
 class ClosedStandardError(unittest.TestCase):
