@@ -1,7 +1,8 @@
 // The root computation against the plain double-precision formula, each
 // iteration solving one equation from the same pre-generated set.
 #include "random_coefficients.hpp"
-#include "roots.hpp"
+#include "exact_root.hpp"
+#include "fast_path.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,8 @@ const std::vector<Coefficients>& equations()
     return set;
 }
 
-// The formula as the original program has it, with D formed exactly.  Kept
+// The textbook formula, with D formed exactly (in 32 bits it would
+// overflow).  Kept
 // out of line, as solve_quadratic is in its own file, so that both pay for
 // one call.
 [[gnu::noinline]] Roots plain_formula(const Coefficients& q)
@@ -65,6 +67,36 @@ void BM_Roots(benchmark::State& state)
 
 } // namespace
 
+// The exact path alone, on the same equations' first roots: from the fast
+// path's estimate, as solve_quadratic starts it (two comparisons), and from
+// zero, the bisection's whole length, as a far start takes it.
+template <bool FromEstimate>
+void exact_path(benchmark::State& state)
+{
+    const std::vector<Coefficients>& set = equations();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Coefficients& q = set[i];
+        const Discriminant d = discriminant(q);
+        const float start = FromEstimate ? static_cast<float>(fast_roots(q, d).first.value) : 0.0f;
+        float root = round_root_exactly(q, d, Branch::plus, start);
+        benchmark::DoNotOptimize(root);
+        i = (i + 1) % set.size();
+    }
+}
+
+void BM_ExactPathFromEstimate(benchmark::State& state)
+{
+    exact_path<true>(state);
+}
+
+void BM_ExactPathFromZero(benchmark::State& state)
+{
+    exact_path<false>(state);
+}
+
 BENCHMARK(BM_PlainFormula);
 BENCHMARK(BM_Roots);
+BENCHMARK(BM_ExactPathFromEstimate);
+BENCHMARK(BM_ExactPathFromZero);
 BENCHMARK_MAIN();

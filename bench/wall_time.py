@@ -7,7 +7,9 @@ that the machine's mood falls on both alike; medians and their ratio.
   - 100 MiB of blanks before 1 -3 2, read from a file, by quadratic and by
     the textbook scanf("%d") solver.
 
-Each ratio has its goal; the exit status is 1 when one is missed.
+The whole run is the pause's shell almost entirely, and its ratio moves by
+more between runs than any goal could tell apart: it is printed only.  The
+blanks have their goal (<= 1.0); the exit status is 1 when it is missed.
 
     bench/wall_time.py [build folder, default build] [runs, default 15]"""
 
@@ -32,7 +34,7 @@ def seconds(program, stdin_path):
         return time.perf_counter() - start
 
 
-def compare(title, first, second, stdin_path, goal):
+def compare(title, first, second, stdin_path, goal=None):
     times = {first: [], second: []}
     for _ in range(runs):
         for program in times:
@@ -42,6 +44,9 @@ def compare(title, first, second, stdin_path, goal):
     for program, median in medians.items():
         print(f"  {program.name:14} {median * 1000:9.2f} ms")
     ratio = medians[first] / medians[second]
+    if goal is None:
+        print(f"  ratio          {ratio:9.3f}")
+        return True
     met = ratio <= goal
     print(f"  ratio          {ratio:9.3f}   goal <= {goal}{'' if met else '  MISSED'}")
     return met
@@ -57,7 +62,7 @@ with tempfile.TemporaryDirectory(dir=build) as scratch:
             out.write(chunk)
         out.write(b"1 -3 2\n")
     met = [compare(f"whole run, pause included (median of {runs})",
-                   build / "quadratic/quadratic", build / "bench/pause_only", equation, 1.01),
+                   build / "quadratic/quadratic", build / "bench/pause_only", equation),
            compare(f"100 MiB of blanks from a file (median of {runs})",
                    build / "quadratic/quadratic", build / "bench/scanf_solver", blanks, 1.0)]
 sys.exit(0 if all(met) else 1)

@@ -70,7 +70,7 @@ class WholeRun(unittest.TestCase):
         self.assertTrue(result.stdout.endswith(b"-1.000000 y -1.000000" + PAUSE_MARK))
 
     def test_the_status_of_the_pause_changes_nothing(self):
-        # PAUSE as the README has it: whatever it returns, and when there is
+        # PAUSE as the manual page has it: whatever it returns, and when there is
         # none, the status is quadratic's own.
         pause = PauseFolder()
         try:
@@ -193,7 +193,7 @@ class BadInput(unittest.TestCase):
                 self.check_refused(solve(text), prompts, ordinal, reason)
 
     def test_whole_messages(self):
-        # Byte for byte, as the README and the manual pages quote them.
+        # Byte for byte, as the manual pages quote them.
         for text, message in [
                 ("1.5", "el primer coeficiente no es un numero entero: lleva caracteres tras las cifras"),
                 ("abc", "el primer coeficiente no es un numero entero"),

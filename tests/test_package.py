@@ -94,6 +94,18 @@ def text_section(path):
         return Path(text.name).read_bytes()
 
 
+class Install(unittest.TestCase):
+    def test_cmake_install_puts_the_programs_and_pages_under_the_prefix(self):
+        with tempfile.TemporaryDirectory() as prefix:
+            subprocess.run(["cmake", "--install", str(BINARY.parent), "--prefix", prefix], check=True,
+                           capture_output=True, timeout=120)
+            installed = sorted(str(path.relative_to(prefix)) for path in Path(prefix).rglob("*")
+                               if path.is_file())
+        self.assertEqual(installed, ["bin/hello", "bin/quadratic", "share/man/es/man1/hello.1",
+                                     "share/man/es/man1/quadratic.1", "share/man/man1/hello.1",
+                                     "share/man/man1/quadratic.1"])
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -79,7 +79,7 @@ class Binary(unittest.TestCase):
             self.assertEqual(needed(path), ["libc.so.6"])
 
     def test_every_import_binds_at_glibc_2_0(self):
-        # The README's lists, and all at GLIBC_2.0.
+        # What each program calls of glibc, and all of it at GLIBC_2.0.
         expected = {"hello": {"write", "poll", "__errno_location", "__libc_start_main"},
                     "quadratic": {"read", "write", "poll", "snprintf", "system", "__errno_location",
                                   "__libc_start_main"}}
@@ -122,7 +122,7 @@ class Binary(unittest.TestCase):
         self.assertEqual(found, ["popcnt", "crc32", "lzcnt", "movbe", "andn", "addsd", "fisttpl", "emms"])
 
     def test_what_hardening_check_says(self):
-        # As the README's table has it, line by line: the verdict, whose
+        # As HACKING.md explains it, line by line: the verdict, whose
         # wording after it differs between devscripts versions.
         expected = {"Position Independent Executable": "yes", "Read-only relocations": "yes",
                     "Stack protected": "no, not found!",

@@ -93,7 +93,8 @@ class SourcePackage(unittest.TestCase):
         blhc = shutil.which("blhc")
         if not blhc:
             raise AssertionError("blhc is not installed (Debian package blhc)")
-        result = subprocess.run([blhc, "--all", "--ignore-flag", "-D_FORTIFY_SOURCE=2", str(self.log)],
+        # --debian, as Debian's package pipeline runs it.
+        result = subprocess.run([blhc, "--debian", "--ignore-flag", "-D_FORTIFY_SOURCE=2", str(self.log)],
                                 capture_output=True, text=True, timeout=120)
         self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 
