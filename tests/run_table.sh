@@ -14,7 +14,7 @@ chmod +x "$work/PAUSE"
 PATH=$work:/usr/bin:/bin
 export PATH
 
-# record NAME: runs the rest of the line as a shell command, with what
+# record NAME COMMAND...: runs the command, with what
 # standard input the caller gave, and prints its status, output and errors.
 record() {
     name=$1

@@ -23,8 +23,8 @@ def c_library(version):
         if (lib / "ld-linux.so.2").exists() and (lib / "libc.so.6").exists():
             return lib / "ld-linux.so.2", lib
     raise AssertionError(
-        f"glibc {version} for i386 is missing from {root}: fetch it with "
-        f"'./dev.sh install' or 'tests/fetch_c_libraries.sh {FETCHED}'")
+        f"glibc {version} for i386 is missing from {root}: the ctest fixture fetch_c_libraries "
+        f"fetches it, as does 'tests/fetch_c_libraries.sh {FETCHED}'")
 
 
 class OtherCLibraries(unittest.TestCase):

@@ -15,7 +15,7 @@ std::string_view describe(ReadStatus status)
 {
     switch (status) {
     case ReadStatus::ok:
-        return "es valido";
+        break;
     case ReadStatus::end_of_input:
         return "no se ha introducido: la entrada ha terminado";
     case ReadStatus::read_error:
@@ -27,7 +27,7 @@ std::string_view describe(ReadStatus status)
     case ReadStatus::out_of_range:
         return "esta fuera del rango de -2147483648 a 2147483647";
     }
-    return "no es valido";
+    __builtin_unreachable();
 }
 
 ReadStatus read_coefficient(FileDescriptorInput& in, std::int32_t& value)

@@ -15,14 +15,16 @@ enum class ReadStatus {
     out_of_range,     // outside -2147483648..2147483647
 };
 
-// What went wrong, in Spanish, to follow "el primer coeficiente" and the like.
+// What went wrong, in Spanish, to follow "el primer coeficiente" and the
+// like; for any status but ok.
 std::string_view describe(ReadStatus status);
 
 // Reads one decimal integer the way "%d" starts one: white space is skipped,
 // then an optional sign and decimal digits.  Unlike "%d", the number must end
 // at white space or at the end of input and fit in 32 bits.  The character
 // that ends the number is put back, so a line of several numbers serves
-// several reads; so is the character that stops the reading on an error, as
-// "%d" leaves it unread.  Stops at the first digit that makes the number too
-// large, so absurdly long input costs no more than its leading zeros.
+// several reads; so is the character that stops the reading on an error:
+// the first that cannot be part of the number, or the digit that takes it out
+// of range (where "%d" would take every digit).  Stopping there, absurdly
+// long input costs no more than its leading zeros.
 ReadStatus read_coefficient(FileDescriptorInput& in, std::int32_t& value);

@@ -14,7 +14,11 @@
 class FileDescriptorInput {
 public:
     // tied, if given, is flushed before each read(2) that may wait, as a
-    // dialogue's prompt must be out before the answer is waited for.
+    // dialogue's prompt must be out before the answer is waited for.  That
+    // is only when every byte read so far has been taken, so the file's
+    // offset then equals the bytes taken: even a write there that kills the
+    // process (SIGPIPE, SIGXFSZ) leaves a seekable input given back.  main
+    // flushes at other times only after give_back_unread.
     explicit FileDescriptorInput(int fd, Output* tied = nullptr) : fd_(fd), tied_(tied) {}
 
     int next()

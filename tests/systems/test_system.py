@@ -3,7 +3,7 @@ debootstrap: it installs, both programs run there, both manual pages show in
 English and Spanish with man(1), and a purge leaves no file of it behind.
 
 Run as root, as   SUITE=bullseye PACKAGE=x.deb WORK_DIR=dir test_system.py
-Each test builds the system afresh in WORK_DIR/SUITE (the downloaded
+The class builds its system once, in WORK_DIR/SUITE (the downloaded
 packages are kept in WORK_DIR/cache-SUITE) and removes it afterwards."""
 
 import os
