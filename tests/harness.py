@@ -22,6 +22,11 @@ PROMPTS = [
     b"Introduzca el segundo coeficiente:  \n",
     b"Introduzca el tercer coeficiente:  \n",
 ]
+# The run that solves 1 -3 2: the equation line, the result text, and all of
+# standard output before the pause.
+EQUATION = b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
+RESULT = b"x toma el valor de 2.000000 y 1.000000"
+WHOLE_RUN = b"".join(PROMPTS) + EQUATION + RESULT
 
 
 def program(name):
@@ -52,18 +57,24 @@ class Run:
 
 
 class PauseFolder:
-    """A folder with the PAUSE command; usable for many runs."""
+    """A folder with the PAUSE command; usable for many runs.  The command is
+    the shell script given, or by default one that marks and logs its run."""
 
-    def __init__(self):
+    MARK_AND_LOG = (f"printf '%s' '{PAUSE_MARK.decode()}' 2>/dev/null\n"
+                    'echo ran >> "$PAUSE_LOG"\n')
+
+    def __init__(self, script=MARK_AND_LOG):
         self._dir = tempfile.TemporaryDirectory(prefix="pause-")
         self.path = Path(self._dir.name)
+        self.set_script(script)
+
+    def set_script(self, script):
+        """PAUSE becomes script, or goes away for None (the shell's "not found")."""
         pause = self.path / "PAUSE"
-        pause.write_text(
-            "#!/bin/sh\n"
-            f"printf '%s' '{PAUSE_MARK.decode()}' 2>/dev/null\n"
-            'echo ran >> "$PAUSE_LOG"\n'
-        )
-        pause.chmod(0o755)
+        pause.unlink(missing_ok=True)
+        if script is not None:
+            pause.write_text("#!/bin/sh\n" + script)
+            pause.chmod(0o755)
 
     def environment(self, log):
         env = dict(os.environ)

@@ -59,13 +59,6 @@ def bits(value):
     return struct.unpack("<I", struct.pack("<f", value))[0]
 
 
-if __name__ == "__main__":
-    assert correctly_rounded_roots(1, -3, 2) == (2.0, 1.0)
-    assert correctly_rounded_roots(1, -200, 1) == (199.9949951171875, 0.005000125151127577)
-    assert correctly_rounded_roots(-1, 2, 0) == (-0.0, 2.0)
-    print("reference: self-check passed")
-
-
 def distance_to_midpoint(a, b, c, sign):
     """|r - m| / |m| for the root r of the sign (+1 or -1 before sqrt(D)) and
     the binary32 midpoint m nearest to it, as a fraction; r must be nonzero."""

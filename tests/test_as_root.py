@@ -9,7 +9,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import program, run
+from harness import RESULT, program, run
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -39,7 +39,7 @@ class AsRoot(unittest.TestCase):
                           'mount --bind "$1" /bin/sh && shift && exec "$@"', "sh", empty.name,
                           *QUADRATIC], b"1 -3 2")
         self.assertEqual((result.status, result.stderr, result.pauses), (0, b"", 0))
-        self.assertTrue(result.stdout.endswith(b"x toma el valor de 2.000000 y 1.000000"))
+        self.assertTrue(result.stdout.endswith(RESULT))
 
     def test_messages_reach_the_kernel_log(self):
         # /dev/kmsg takes a write but refuses lseek with EINVAL, where a

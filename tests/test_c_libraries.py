@@ -8,12 +8,11 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import PAUSE_MARK, PROMPTS, program, run
+from harness import PAUSE_MARK, PROMPTS, WHOLE_RUN, program, run
 
 FETCHED = Path(os.environ["C_LIBRARIES"])
 HOOKS = (b"preinit\nconstructor\nglobal initializer\nmain: answer 42\ndestructor\n")
-WHOLE_RUN = (b"".join(PROMPTS) + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
-             + b"x toma el valor de 2.000000 y 1.000000" + PAUSE_MARK)
+WHOLE_RUN_AND_PAUSE = WHOLE_RUN + PAUSE_MARK
 
 
 def c_library(version):
@@ -52,7 +51,7 @@ class OtherCLibraries(unittest.TestCase):
     def test_quadratic_whole_run_and_bad_input(self):
         for run_on in self.each():
             result = run_on("quadratic", b"1\n-3\n2\n")
-            self.assertEqual((result.status, result.stdout, result.stderr), (0, WHOLE_RUN, b""))
+            self.assertEqual((result.status, result.stdout, result.stderr), (0, WHOLE_RUN_AND_PAUSE, b""))
             result = run_on("quadratic", b"1.5")
             self.assertEqual((result.status, result.stdout), (1, PROMPTS[0] + PAUSE_MARK))
             self.assertTrue(result.stderr.startswith(b"quadratic: el primer coeficiente "))

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, PauseFolder, program, run, solve_line
+from harness import PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, program, run, solve_line
 
 QUADRATIC = [program("quadratic")]
 ALL_PROMPTS = b"".join(PROMPTS)
@@ -23,10 +23,7 @@ class WholeRun(unittest.TestCase):
         result = solve("1\n-3\n2\n")
         self.assertEqual(
             result.stdout,
-            ALL_PROMPTS
-            + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
-            + b"x toma el valor de 2.000000 y 1.000000"
-            + PAUSE_MARK,
+            WHOLE_RUN + PAUSE_MARK,
         )
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
@@ -62,7 +59,7 @@ class WholeRun(unittest.TestCase):
             pause.close()
         self.assertEqual(process.returncode, 0)
         self.assertTrue(out.startswith(ALL_PROMPTS + b"La ecuacion"))
-        self.assertEqual(solve_line(out), "x toma el valor de 2.000000 y 1.000000")
+        self.assertEqual(solve_line(out), RESULT.decode())
 
     def test_pause_runs_once_after_the_result_text(self):
         result = solve("1 2 1")
@@ -78,10 +75,7 @@ class WholeRun(unittest.TestCase):
                                            ("exit 7", b"1 2 1", 0), (None, b"1 2 1", 0),
                                            ("exit 0", b"1.5", 1), ("exit 1", b"1.5", 1)]:
                 with self.subTest(pause=command, stdin=stdin):
-                    (pause.path / "PAUSE").unlink(missing_ok=True)
-                    if command:  # else the shell's "not found"
-                        (pause.path / "PAUSE").write_text(f"#!/bin/sh\n{command}\n")
-                        (pause.path / "PAUSE").chmod(0o755)
+                    pause.set_script(command and command + "\n")
                     self.assertEqual(run(QUADRATIC, stdin, pause=pause).status, status)
         finally:
             pause.close()
@@ -92,15 +86,14 @@ class Signals(unittest.TestCase):
         # As the terminal does, the signal goes to the whole process group.
         for signal_name in ("INT", "QUIT"):
             with self.subTest(signal=signal_name):
-                pause = PauseFolder()
+                pause = PauseFolder(f"kill -{signal_name} 0\nsleep 5\n")
                 try:
-                    (pause.path / "PAUSE").write_text(f"#!/bin/sh\nkill -{signal_name} 0\nsleep 5\n")
                     # A process group of its own, for the signal not to reach the test.
                     result = run(QUADRATIC, b"1 -3 2", pause=pause, preexec_fn=os.setsid)
                 finally:
                     pause.close()
                 self.assertEqual(result.status, 0)
-                self.assertTrue(result.stdout.endswith(b"x toma el valor de 2.000000 y 1.000000"),
+                self.assertTrue(result.stdout.endswith(RESULT),
                                 result.stdout)
 
     def test_sigxfsz_ignored_gives_the_write_error_and_the_pause(self):

@@ -12,12 +12,10 @@ import time
 import tty
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, PauseFolder, program, run
+from harness import EQUATION, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, program, run
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
-WHOLE_RUN = (b"".join(PROMPTS) + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
-             b"x toma el valor de 2.000000 y 1.000000")
 
 
 class ClosedPipe(unittest.TestCase):
@@ -92,8 +90,7 @@ class Dialogue(unittest.TestCase):
             self.assertEqual(process.returncode, 0)
         finally:
             pause.close()
-        self.assertEqual(rest, b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
-                         b"x toma el valor de 2.000000 y 1.000000" + PAUSE_MARK)
+        self.assertEqual(rest, EQUATION + RESULT + PAUSE_MARK)
 
 
 class SeekableInput(unittest.TestCase):
@@ -109,7 +106,7 @@ class SeekableInput(unittest.TestCase):
     def test_two_runs_on_one_file_solve_both_equations(self):
         result = self.on_file(b"1 -3 2\n1 2 1\n", '{ "$1"; "$1"; }')
         self.assertEqual([run.rsplit(b"\n", 1)[-1] for run in result.stdout.split(PAUSE_MARK)],
-                         [b"x toma el valor de 2.000000 y 1.000000",
+                         [RESULT,
                           b"x toma el valor de -1.000000 y -1.000000", b""])
         self.assertEqual(result.status, 0)
 
@@ -199,7 +196,7 @@ class ClosedStandardError(unittest.TestCase):
     def test_nothing_changes_but_the_messages(self):
         cases = [
             (HELLO, b"", 0, b"Hola Mundo\n"),
-            (QUADRATIC, b"1 -3 2", 0, b"x toma el valor de 2.000000 y 1.000000" + PAUSE_MARK),
+            (QUADRATIC, b"1 -3 2", 0, RESULT + PAUSE_MARK),
             (QUADRATIC, b"1.5", 1, PROMPTS[0] + PAUSE_MARK),
         ]
         for argv, stdin, status, stdout_end in cases:

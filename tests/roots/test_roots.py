@@ -6,6 +6,7 @@ through the probe that prints the roots' bits, built both for i386 (x87) and
 natively (SSE), which also runs the exact path alone.
 """
 
+import math
 import os
 import random
 import subprocess
@@ -178,6 +179,16 @@ class AgainstReference(unittest.TestCase):
                     if result.status != 0 or solve_line(result.stdout) != want:
                         differences.append((triples[i], solve_line(result.stdout), want))
                 self.assertEqual(differences[:5], [], f"{len(differences)} of {len(picked)} differ")
+
+
+class Reference(unittest.TestCase):
+    def test_known_roots(self):
+        # Worked by hand: whole roots, the single-precision 199.994995, and
+        # an exact zero with the sign of a.
+        self.assertEqual(correctly_rounded_roots(1, -3, 2), (2.0, 1.0))
+        self.assertEqual(correctly_rounded_roots(1, -200, 1), (199.9949951171875, 0.005000125151127577))
+        zero, two = correctly_rounded_roots(-1, 2, 0)
+        self.assertEqual((zero, two, math.copysign(1, zero)), (0.0, 2.0, -1.0))
 
 
 class Families(unittest.TestCase):

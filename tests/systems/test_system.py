@@ -16,7 +16,7 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
 from debian_system import debootstrap, mounts_under, remove_system  # noqa: E402
-from harness import PROMPTS  # noqa: E402
+from harness import PROMPTS, WHOLE_RUN  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -70,8 +70,7 @@ class System(unittest.TestCase):
 
         result = inside("quadratic", stdin=b"1\n-3\n2\n")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout, b"".join(PROMPTS) + b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
-                         + b"x toma el valor de 2.000000 y 1.000000")
+        self.assertEqual(result.stdout, WHOLE_RUN)
         self.assertIn(b"PAUSE", result.stderr)  # the shell's "not found"
 
         result = inside("quadratic", stdin=b"1.5\n")
