@@ -99,11 +99,16 @@ def near_midpoints(rng, count):
     return triples
 
 
-def found_near_midpoints():
-    """Triples with a root of any size near a midpoint, found by a search."""
-    lines = (Path(__file__).parent / "near_midpoints.txt").read_text().splitlines()
+def triples_in(name):
+    """The "a b c" lines of a file beside this one."""
+    lines = (Path(__file__).parent / name).read_text().splitlines()
     return [tuple(int(x) for x in line.split("#")[0].split()) for line in lines
             if line.strip() and not line.startswith("#")]
+
+
+def found_near_midpoints():
+    """Triples with a root of any size near a midpoint, found by a search."""
+    return triples_in("near_midpoints.txt")
 
 
 def nearest_to_a_midpoint(a, b, c):
@@ -125,6 +130,8 @@ def families():
         "extremes": extremes(),
         "near midpoints": near_midpoints(rng, 3000),
         "near midpoints found by search": found_near_midpoints(),
+        # What the exact path is there for: the SSE fast path alone misrounds them.
+        "misrounded by the fast path alone": triples_in("fast_path_misrounds.txt"),
     }
 
 
@@ -165,9 +172,10 @@ class AgainstReference(unittest.TestCase):
     def test_real_program(self):
         quadratic = [program("quadratic")]
         for name, triples in self.families.items():
-            # Every extreme combination and every triple found by search; a
+            # Every extreme combination and every triple found by a search; a
             # sample of the larger families.
-            step = 1 if name in ("extremes", "near midpoints found by search") else max(1, len(triples) // 300)
+            whole = ("extremes", "near midpoints found by search", "misrounded by the fast path alone")
+            step = 1 if name in whole else max(1, len(triples) // 300)
             chosen = range(0, len(triples), step)
             picked = [triples[i] for i in chosen]
             with self.subTest(family=name):
