@@ -51,8 +51,12 @@ def inside(command, stdin=b"", timeout=3600):
 
 
 def tail(result, lines=60):
+    """What to show of a failed command: each failure unittest reported,
+    then the output's last lines."""
     text = (result.stdout + result.stderr).decode(errors="replace").splitlines()
-    return "\n".join(text[-lines:])
+    failures = [i for i, line in enumerate(text) if line.startswith(("FAIL:", "ERROR:"))]
+    shown = [line for i in failures[:5] for line in text[i:i + 25]]
+    return "\n".join(shown + ["..."] + text[-lines:])
 
 
 class BuildHost(unittest.TestCase):
