@@ -79,7 +79,9 @@ class Dialogue(unittest.TestCase):
                 while len(seen) < len(prompt):
                     ready, _, _ = select.select([process.stdout], [], [], 10)
                     self.assertTrue(ready, f"no prompt while quadratic waits; got {seen!r}")
-                    seen += os.read(process.stdout.fileno(), len(prompt) - len(seen))
+                    chunk = os.read(process.stdout.fileno(), len(prompt) - len(seen))
+                    self.assertTrue(chunk, f"standard output ended before the prompt; got {seen!r}")
+                    seen += chunk
                 self.assertEqual(seen, prompt)
                 seen = b""
                 process.stdin.write(answer)
