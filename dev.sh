@@ -17,7 +17,7 @@ BUILD_PACKAGES="cmake ninja-build g++-multilib"
 TEST_PACKAGES="binutils python3 git file libc6:i386 libbenchmark-dev:i386
     valgrind libc6-dbg:i386 tmux qemu-user qemu-system-x86 python3-pexpect e2fsprogs
     clang libclang-rt-dev
-    mandoc groff-base man-db lintian dpkg-dev debhelper debootstrap gappa devscripts strace
+    mandoc groff-base man-db lintian dpkg-dev build-essential debhelper debootstrap gappa devscripts strace
     piuparts blhc autopkgtest mmdebstrap uidmap arch-test"
 # On amd64 the package is built for i386 with g++-multilib, and debhelper
 # strips and reads it with the i386 binutils.
