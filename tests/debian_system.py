@@ -44,7 +44,13 @@ def remove_system(root):
     shutil.rmtree(root, ignore_errors=True)
 
 
-# lintian at its most pedantic.  One tag aside: debian/control names the
-# Standards-Version that Debian 12 knows as the newest (a newer one would be
-# a warning there), which Debian 13's lintian calls out of date, as info.
-LINTIAN_OPTIONS = ["--pedantic", "--display-info", "--suppress-tags=out-of-date-standards-version"]
+# lintian at its most pedantic, but for what no one source can satisfy on
+# every release: debian/control names the Standards-Version that Debian 12
+# knows as the newest (a newer one would be a warning there), which Debian
+# 13's lintian calls out of date (info); and Debian testing's, the next
+# release's, calls compat 13 old and the Priority and Rules-Requires-Root
+# fields redundant (pedantic), where Debian 12 and 13 have compat 13 as
+# their newest stable one and want both fields.
+LINTIAN_OPTIONS = ["--pedantic", "--display-info", "--suppress-tags=" + ",".join([
+    "out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
+    "redundant-priority-optional-field", "redundant-rules-requires-root-no-field"])]
