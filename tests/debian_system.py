@@ -51,6 +51,12 @@ def remove_system(root):
 # release's, calls compat 13 old and the Priority and Rules-Requires-Root
 # fields redundant (pedantic), where Debian 12 and 13 have compat 13 as
 # their newest stable one and want both fields.
-LINTIAN_OPTIONS = ["--pedantic", "--display-info", "--suppress-tags=" + ",".join([
-    "out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
-    "redundant-priority-optional-field", "redundant-rules-requires-root-no-field"])]
+SUPPRESSED_TAGS = ["out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
+                   "redundant-priority-optional-field", "redundant-rules-requires-root-no-field"]
+
+
+def lintian_options(known_tags):
+    """lintian's options, given the tags that lintian knows (lintian-explain-tags
+    --list-tags): a tag it does not know is an error to suppress."""
+    suppressed = [tag for tag in SUPPRESSED_TAGS if tag in known_tags]
+    return ["--pedantic", "--display-info"] + (["--suppress-tags=" + ",".join(suppressed)] if suppressed else [])

@@ -19,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-from debian_system import LINTIAN_OPTIONS
+from debian_system import lintian_options
 from elf import hash_tables, imports, tool
 from harness import program, require
 
@@ -190,7 +190,9 @@ class Package(unittest.TestCase):
         # Not a tag on the source or the binaries, not even at its most
         # pedantic: only the one the package carries an override for.
         lintian = require("lintian", "lintian")
-        result = subprocess.run([lintian, *LINTIAN_OPTIONS, self.names["changes"]],
+        known = subprocess.run(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True,
+                               text=True, timeout=120).stdout.split()
+        result = subprocess.run([lintian, *lintian_options(known), self.names["changes"]],
                                 cwd=self.first, capture_output=True, text=True, timeout=600)
         self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 

@@ -19,7 +19,7 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import LINTIAN_OPTIONS, debootstrap, remove_system  # noqa: E402
+from debian_system import debootstrap, lintian_options, remove_system  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -85,7 +85,8 @@ class SourcePackage(unittest.TestCase):
     def test_2_lintian_of_the_release_is_silent(self):
         checked(inside("apt-get", "install", "-y", "--no-install-recommends", "lintian"))
         (changes,) = (ROOT / BUILD.lstrip("/")).glob("hola-cuadratica_*_i386.changes")
-        result = inside("lintian", *LINTIAN_OPTIONS, changes.name, cwd=BUILD)
+        known = checked(inside("lintian-explain-tags", "--list-tags")).stdout.decode().split()
+        result = inside("lintian", *lintian_options(known), changes.name, cwd=BUILD)
         self.assertEqual((result.returncode, result.stdout.decode()), (0, ""), result.stderr.decode())
 
     def test_3_blhc_finds_no_lost_flag(self):
