@@ -11,6 +11,8 @@ import unittest
 from fractions import Fraction
 from pathlib import Path
 
+from harness import require
+
 SOURCE = Path(os.environ["SOURCE_DIR"])
 TEMPLATE = (SOURCE / "quadratic/roots/roots_error.g").read_text()
 INTERMEDIATE = ["dq", "d", "s", "w"]
@@ -28,13 +30,21 @@ def builds():
                      **{f"THEN_{x}": "rnd53" if s else "" for x, s in zip(INTERMEDIATE, stored)}}
 
 
-def gappa(substitutions, bound):
+def proven(substitutions, bound):
+    """Whether Gappa proves the bound within a minute (the proofs that hold
+    take well under a second); Gappa's output, for a failure message."""
     script = TEMPLATE
     for placeholder, rounding in sorted(substitutions.items(), key=lambda item: -len(item[0])):
         script = script.replace(placeholder, rounding)
     exponent = bound.denominator.bit_length() - 1  # a dyadic bound, as Gappa writes it
     script = script.replace("BOUND", f"{bound.numerator}b-{exponent}")
-    return subprocess.run(["gappa"], input=script, capture_output=True, text=True)
+    try:
+        result = subprocess.run([require("gappa", "gappa")], input=script, capture_output=True, text=True,
+                                timeout=60)
+    except subprocess.TimeoutExpired:
+        # Gappa 1.8 may go on searching for a bound it cannot prove.
+        return False, "no proof within 60 s"
+    return result.returncode == 0, result.stdout + result.stderr
 
 
 def margin_in_code():
@@ -46,13 +56,14 @@ class RoundingProof(unittest.TestCase):
     def test_bound_proven_for_every_build(self):
         for name, substitutions in builds():
             with self.subTest(build=name):
-                result = gappa(substitutions, BOUND)
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                ok, output = proven(substitutions, BOUND)
+                self.assertTrue(ok, output)
 
     def test_a_smaller_bound_is_not_proven(self):
-        # The proof can fail: 2u is below the true worst case.
-        result = gappa(next(builds())[1], Fraction(2, 2**53))
-        self.assertNotEqual(result.returncode, 0)
+        # The proof can fail: u is below the true worst case (Gappa 1.8
+        # takes some 25 s to give up on it, and longer on bounds nearer).
+        ok, output = proven(next(builds())[1], Fraction(1, 2**53))
+        self.assertFalse(ok, output)
 
     def test_margin_covers_the_proven_bound(self):
         # |value - root| <= BOUND |root|, and |value| < 2^53 units in its last
