@@ -4,7 +4,7 @@ release's machines boot), root logs in on the serial console by itself, and
 mkfs.ext4 -d turns the tree into a disk image, with no loop mount.  Kept in
 WORK_DIR/images/SUITE and made only when missing:
 
-    disk.raw          the root file system, /dev/sda in the guest
+    disk.raw          the root file system, labelled guest
     vmlinuz-FLAVOUR   each kernel, and its initrd-FLAVOUR
 
 Run as root, as   SUITE=bookworm KERNELS=686,686-pae WORK_DIR=dir make_image.py"""
@@ -47,7 +47,8 @@ def main():
         debootstrap(SUITE, root, IMAGES.parent / f"cache-{SUITE}", "--arch=i386",
                     "--include=" + ",".join(packages))
         (root / "etc/hostname").write_text("guest\n")
-        (root / "etc/fstab").write_text("/dev/sda / ext4 rw 0 1\n")
+        # By label: the kernel may name the two disks in either order.
+        (root / "etc/fstab").write_text("LABEL=guest / ext4 rw 0 1\n")
         getty = root / "etc/systemd/system/serial-getty@ttyS0.service.d"
         getty.mkdir(parents=True)
         (getty / "autologin.conf").write_text(AUTOLOGIN)

@@ -98,15 +98,16 @@ class Machine(unittest.TestCase):
         for path in (PACKAGE, STACK_SMASH, RUN_TABLE):
             shutil.copy(path, payload / path.name)
         cls.payload_disk = RUN / "payload.raw"
-        subprocess.run(["mkfs.ext4", "-q", "-F", "-d", str(payload), str(cls.payload_disk), "64M"],
-                       check=True)
+        subprocess.run(["mkfs.ext4", "-q", "-F", "-L", "payload", "-d", str(payload), str(cls.payload_disk),
+                        "64M"], check=True, timeout=120)
         serial = RUN / "serial.socket"
         cls.qemu_log = open(RUN / "qemu.log", "wb")
         cls.qemu = subprocess.Popen(
             ["qemu-system-i386", "-accel", "tcg", "-cpu", CPU, "-m", "512", "-nodefaults",
              "-display", "none", "-no-reboot",
              "-kernel", str(IMAGES / f"vmlinuz-{KERNEL}"), "-initrd", str(IMAGES / f"initrd-{KERNEL}"),
-             "-append", "root=/dev/sda rw console=ttyS0,115200 panic=-1 quiet loglevel=3",
+             # Disks by label: the kernel may name the two in either order.
+             "-append", "root=LABEL=guest rw console=ttyS0,115200 panic=-1 quiet loglevel=3",
              # The system disk is never written; the payload keeps what the guest leaves there.
              "-drive", f"file={IMAGES / 'disk.raw'},format=raw,if=ide,index=0,snapshot=on",
              "-drive", f"file={cls.payload_disk},format=raw,if=ide,index=1",
@@ -171,7 +172,7 @@ class Machine(unittest.TestCase):
             print(f"{SUITE} {KERNEL} {CPU}:{output}", file=sys.stderr)
 
         with self.step("install"):
-            self.assertEqual(self.shell("mount /dev/sdb /mnt")[0], 0)
+            self.assertEqual(self.shell("mount LABEL=payload /mnt")[0], 0)
             status, output = self.shell(f"dpkg -i /mnt/{PACKAGE.name}")
             self.assertEqual(status, 0, output)
 
@@ -193,7 +194,7 @@ class Machine(unittest.TestCase):
                                                       "this machine", "guest", n=8))
             if guest != here:
                 self.fail("the guest's table differs from this machine's:\n" + difference[:4000])
-            self.assertEqual(self.shell("mount /dev/sdb /mnt")[0], 0)
+            self.assertEqual(self.shell("mount LABEL=payload /mnt")[0], 0)
 
         self.shell("mkdir -p /tmp/waiting && printf '#!/bin/sh\\nread line\\n' > /tmp/waiting/PAUSE"
                    " && chmod +x /tmp/waiting/PAUSE")
