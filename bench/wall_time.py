@@ -30,7 +30,7 @@ def seconds(program, stdin_path):
     with open(stdin_path, "rb") as stdin:
         start = time.perf_counter()
         subprocess.run([str(program)], stdin=stdin, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, env=environment, check=False)
+                       stderr=subprocess.DEVNULL, env=environment, check=False, timeout=120)
         return time.perf_counter() - start
 
 

@@ -12,7 +12,7 @@ KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 def archive():
     """The Debian archive the system's apt uses."""
     return subprocess.run([TESTS / "debian_archive.sh"], check=True, capture_output=True,
-                          text=True).stdout.strip()
+                          text=True, timeout=1200).stdout.strip()
 
 
 def debootstrap(suite, root, cache, *options):
@@ -21,7 +21,7 @@ def debootstrap(suite, root, cache, *options):
     cache.mkdir(parents=True, exist_ok=True)
     subprocess.run(["debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
                     f"--cache-dir={cache}", suite, str(root), archive()],
-                   check=True, stdout=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, timeout=1200)
 
 
 def mounts_under(root):
@@ -38,7 +38,7 @@ def mounts_under(root):
 def remove_system(root):
     """Removes root, but never through a mount: /proc or /dev of the host."""
     for point in sorted(mounts_under(root), reverse=True):
-        subprocess.run(["umount", "--lazy", point], check=False)
+        subprocess.run(["umount", "--lazy", point], check=False, timeout=60)
     if mounts_under(root):
         raise AssertionError(f"still mounted under {root}: {mounts_under(root)}")
     shutil.rmtree(root, ignore_errors=True)

@@ -33,7 +33,7 @@ class OtherCLibraries(unittest.TestCase):
                 loader, lib = c_library(version)
                 # libc.so.6, run as a program, says which release it is.
                 reported = subprocess.run([loader, "--library-path", lib, lib / "libc.so.6"],
-                                          capture_output=True, text=True).stdout
+                                          capture_output=True, text=True, timeout=120).stdout
                 self.assertRegex(reported, rf"release version {re.escape(version)}\b")
                 yield lambda name, *args, argv_tail=(), **kwargs: run(
                     [str(loader), "--library-path", str(lib), program(name), *argv_tail], *args, **kwargs)

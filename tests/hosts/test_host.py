@@ -74,7 +74,7 @@ class BuildHost(unittest.TestCase):
             # in this throwaway system: stable releases carry no such date.
             (ROOT / "etc/apt/apt.conf.d/99snapshot").write_text('Acquire::Check-Valid-Until "false";\n')
         subprocess.run(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
-                       check=True)
+                       check=True, timeout=600)
 
     @classmethod
     def tearDownClass(cls):

@@ -43,7 +43,7 @@ class SamePrograms(unittest.TestCase):
     def test_same_table_of_runs(self):
         tables = {suite: subprocess.run([os.environ["RUN_TABLE"], str(built(suite) / PROGRAMS[0]),
                                          str(built(suite) / PROGRAMS[1])],
-                                        capture_output=True, check=True).stdout
+                                        capture_output=True, check=True, timeout=600).stdout
                   for suite in SUITES}
         for suite in SUITES[1:]:
             with self.subTest(host=suite):
@@ -57,7 +57,7 @@ class SamePrograms(unittest.TestCase):
         for suite in SUITES:
             result = subprocess.run([os.environ["STARTUP_COST"], str(built(suite))],
                                     env={**os.environ, "COUNTER": os.environ["COUNTER"]},
-                                    capture_output=True, text=True)
+                                    capture_output=True, text=True, timeout=600)
             print(f"built on {suite}:\n{result.stdout}", file=sys.stderr)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             ratios[suite] = {line.split()[0]: float(line.split()[2])

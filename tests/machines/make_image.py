@@ -53,13 +53,13 @@ def main():
         getty.mkdir(parents=True)
         (getty / "autologin.conf").write_text(AUTOLOGIN)
         (root / "root/.bashrc").write_text(BASHRC)
-        subprocess.run(["chroot", str(root), "apt-get", "clean"], check=True)
+        subprocess.run(["chroot", str(root), "apt-get", "clean"], check=True, timeout=900)
         for flavour in KERNELS:
             for kind, pattern in (("vmlinuz", f"vmlinuz-*-{flavour}"), ("initrd", f"initrd.img-*-{flavour}")):
                 (found,) = (root / "boot").glob(pattern)
                 shutil.copy(found, IMAGES / f"{kind}-{flavour}")
         subprocess.run(["mkfs.ext4", "-q", "-F", "-L", "guest", "-d", str(root),
-                        str(IMAGES / "disk.raw"), DISK_SIZE], check=True)
+                        str(IMAGES / "disk.raw"), DISK_SIZE], check=True, timeout=900)
     finally:
         remove_system(root)
     (IMAGES / ".complete").touch()

@@ -183,12 +183,12 @@ class Machine(unittest.TestCase):
             # Unmounted, the payload disk is whole for debugfs to read here.
             self.assertEqual(self.shell("umount /mnt")[0], 0)
             guest = subprocess.run(["debugfs", "-R", "cat /table.txt", str(self.payload_disk)],
-                                   check=True, capture_output=True, text=True).stdout
+                                   check=True, capture_output=True, text=True, timeout=120).stdout
             unpacked = RUN / "package"
-            subprocess.run(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True)
+            subprocess.run(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=120)
             here = subprocess.run([str(RUN_TABLE), str(unpacked / "usr/bin/hello"),
                                    str(unpacked / "usr/bin/quadratic")],
-                                  check=True, capture_output=True, text=True).stdout
+                                  check=True, capture_output=True, text=True, timeout=120).stdout
             self.assertTrue(guest, "the guest wrote no table")
             difference = "".join(difflib.unified_diff(here.splitlines(True), guest.splitlines(True),
                                                       "this machine", "guest", n=8))

@@ -94,9 +94,9 @@ class System(unittest.TestCase):
 
     def test_4_purge_leaves_nothing(self):
         packaged = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(PACKAGE)], check=True,
-                                  capture_output=True).stdout
+                                  capture_output=True, timeout=120).stdout
         listing = subprocess.run(["tar", "-t"], input=packaged, check=True,
-                                 capture_output=True).stdout.decode().split()
+                                 capture_output=True, timeout=120).stdout.decode().split()
         result = inside("dpkg", "--purge", "hola-cuadratica")
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         after = files_of_system()
