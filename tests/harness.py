@@ -5,10 +5,18 @@ ctest.  Every run gets a fresh folder that holds a PAUSE command, first on
 PATH: it writes PAUSE_MARK to standard output, so the bytes show whether the
 program had flushed its own output before the pause, and appends a line to a
 log, so a test can count how often it ran.
+
+Every process a test starts goes through started() or command() here: each
+gets a process group of its own, which is killed whole when the test is done
+with it, on a failure or a time-out too, so that no child and no
+grandchild (the pause's shell, a program left waiting) outlives its test.
 """
 
+import contextlib
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -54,6 +62,7 @@ class Run:
     stdout: bytes
     stderr: bytes
     pauses: int
+    cpu_seconds: float  # user and system time of the run and what it waited for; one run at a time
 
 
 class PauseFolder:
@@ -86,34 +95,83 @@ class PauseFolder:
         self._dir.cleanup()
 
 
-def run(argv, stdin=b"", stdout=subprocess.PIPE, pause=None, timeout=20, shell_wrap=None,
-        stderr=subprocess.PIPE, preexec_fn=None):
-    """Runs argv once with stdin (bytes, or a file) as its standard input."""
+def kill_group(process):
+    """Kills process's whole process group and reaps process."""
+    with contextlib.suppress(ProcessLookupError, PermissionError):
+        os.killpg(process.pid, signal.SIGKILL)
+    try:
+        process.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"pid {process.pid} outlived SIGKILL by 60 s") from None
+
+
+@contextlib.contextmanager
+def started(argv, **popen):
+    """subprocess.Popen(argv, **popen) in a process group of its own; the
+    group is killed when the block ends, however it ends."""
+    process = subprocess.Popen(argv, start_new_session=True, **popen)
+    try:
+        with process:
+            yield process
+    finally:
+        kill_group(process)
+
+
+def command(argv, input=None, timeout=120, check=False, **popen):
+    """subprocess.run for a tool a test needs, through started(): the
+    CompletedProcess; a time-out fails the test, naming the command."""
+    if input is not None:
+        popen["stdin"] = subprocess.PIPE
+    if popen.pop("capture_output", False):
+        popen["stdout"] = popen["stderr"] = subprocess.PIPE
+    with started(argv, **popen) as process:
+        try:
+            stdout, stderr = process.communicate(input, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{' '.join(map(str, argv))} did not end within {timeout} s") from None
+    completed = subprocess.CompletedProcess(argv, process.returncode, stdout, stderr)
+    if check:
+        completed.check_returncode()
+    return completed
+
+
+@contextlib.contextmanager
+def started_program(argv, pause=None, **popen):
+    """A program started as run() starts it, left running for the test to
+    talk to; .pauses() tells how often its PAUSE ran so far."""
     own = pause is None
     pause = pause or PauseFolder()
     try:
         with tempfile.NamedTemporaryFile(dir=pause.path, prefix="log-", delete=False) as log:
             log_path = Path(log.name)
-        command = list(argv)
-        if shell_wrap:
-            # e.g. '"$@" >&-' to start the program with a descriptor closed
-            command = ["sh", "-c", shell_wrap, "sh", *command]
-        feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
-        completed = subprocess.run(
-            command,
-            **feed,
-            stdout=stdout,
-            stderr=stderr,
-            env=pause.environment(log_path),
-            timeout=timeout,
-            preexec_fn=preexec_fn,
-        )
-        pauses = len(log_path.read_text().splitlines())
+        with started(list(argv), env=pause.environment(log_path), **popen) as process:
+            process.pauses = lambda: len(log_path.read_text().splitlines())
+            yield process
         log_path.unlink()
-        return Run(completed.returncode, completed.stdout or b"", completed.stderr or b"", pauses)
     finally:
         if own:
             pause.close()
+
+
+def run(argv, stdin=b"", stdout=subprocess.PIPE, pause=None, timeout=20, shell_wrap=None,
+        stderr=subprocess.PIPE, preexec_fn=None):
+    """Runs argv once with stdin (bytes, or a file) as its standard input."""
+    command_line = list(argv)
+    if shell_wrap:
+        # e.g. '"$@" >&-' to start the program with a descriptor closed
+        command_line = ["sh", "-c", shell_wrap, "sh", *command_line]
+    feed = {"stdin": subprocess.PIPE} if isinstance(stdin, bytes) else {"stdin": stdin}
+    with started_program(command_line, pause, stdout=stdout, stderr=stderr,
+                         preexec_fn=preexec_fn, **feed) as process:
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        try:
+            out, err = process.communicate(stdin if isinstance(stdin, bytes) else None,
+                                           timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{argv[0]} did not end within {timeout} s") from None
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        return Run(process.returncode, out or b"", err or b"", process.pauses(), cpu)
 
 
 def solve_line(output):

@@ -88,8 +88,9 @@ class Signals(unittest.TestCase):
             with self.subTest(signal=signal_name):
                 pause = PauseFolder(f"kill -{signal_name} 0\nsleep 5\n")
                 try:
-                    # A process group of its own, for the signal not to reach the test.
-                    result = run(QUADRATIC, b"1 -3 2", pause=pause, preexec_fn=os.setsid)
+                    # The harness gives it a process group of its own, which
+                    # the signal does not leave.
+                    result = run(QUADRATIC, b"1 -3 2", pause=pause)
                 finally:
                     pause.close()
                 self.assertEqual(result.status, 0)
@@ -135,6 +136,8 @@ class Roots(unittest.TestCase):
         # an exact zero root takes the sign of a
         ("-1 2 0", "-0.000000", "2.000000"),
         ("-3 0 0", "-0.000000", "-0.000000"),
+        # a root too small for six decimals keeps its own sign
+        ("1 2147483647 1", "-0.000000", "-2147483648.000000"),
     ]
 
     def test_table(self):
