@@ -15,21 +15,33 @@ int wait_until_ready(int fd, short events)
 
 int write_all(int fd, const char* data, std::size_t size)
 {
+    // Whether the last wait ended with fd hung up or in error.
+    bool hung_up = false;
     while (size > 0) {
         const ssize_t written = write(fd, data, size);
         if (written > 0) {
             data += written;
             size -= static_cast<std::size_t>(written);
+            hung_up = false;
             continue;
         }
         if (written == 0)
             return EIO;
         if (errno == EINTR)
             continue;
-        // An error or hang-up that poll reports is left to the next write
-        // to tell.
-        if (errno == EAGAIN && wait_until_ready(fd, POLLOUT) >= 0)
-            continue;
+        // Non-blocking and full: poll waits, as a blocking write would, and
+        // the write after it decides.  Where the stream hung up or failed
+        // and still answers EAGAIN, waiting again would spin: that counts as
+        // failing, as a write that takes nothing does.
+        if (errno == EAGAIN) {
+            if (hung_up)
+                return EIO;
+            const int ready = wait_until_ready(fd, POLLOUT);
+            if (ready >= 0) {
+                hung_up = (ready & (POLLHUP | POLLERR)) != 0;
+                continue;
+            }
+        }
         return errno;
     }
     return 0;

@@ -76,21 +76,31 @@ constexpr long kernel_signal_set_size = sizeof KernelSignalAction::mask;
 
 __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack_chk_fail_local()
 {
-    // Every signal but SIGABRT blocked, before anything is written: a
-    // standard error without a reader (SIGPIPE) or at the file size limit
-    // (SIGXFSZ) then fails the write instead of ending the process before it
-    // can abort.  SIGABRT gets its default action, whatever the program had
-    // made of it.
-    static const std::uint32_t all_but_abort[2] = {~(1u << (SIGABRT - 1)), ~0u};
-    linux_system_call(__NR_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(all_but_abort), 0,
+    // While the message is written, SIGPIPE and SIGXFSZ are held off, so that
+    // a standard error without a reader or at the file size limit fails the
+    // write instead of ending the process before it can abort, and so is
+    // SIGABRT, which the parent may have handed down blocked and pending;
+    // every other signal keeps the mask the program started with, so that
+    // SIGTERM or SIGINT still end a handler stuck on a full standard error.
+    constexpr auto bit = [](int signal) { return 1u << (signal - 1); };
+    static const std::uint32_t held_off[2] = {bit(SIGABRT) | bit(SIGPIPE) | bit(SIGXFSZ), 0};
+    static const std::uint32_t abort_only[2] = {bit(SIGABRT), 0};
+    linux_system_call(__NR_rt_sigprocmask, SIG_BLOCK, reinterpret_cast<long>(held_off), 0,
                       kernel_signal_set_size);
-    constexpr std::uint32_t default_action = 0; // SIG_DFL
-    set_signal_action(SIGABRT, default_action);
     static const char message[] = "*** stack smashing detected ***: terminated\n";
     linux_system_call(__NR_write, 2, reinterpret_cast<long>(message), sizeof message - 1);
+    // SIGABRT with its default action, whatever the program or its parent
+    // made of it; a pending one ends the process as it is unblocked.
+    constexpr std::uint32_t default_action = 0; // SIG_DFL
+    set_signal_action(SIGABRT, default_action);
     linux_system_call(__NR_kill, linux_system_call(__NR_getpid), SIGABRT);
+    linux_system_call(__NR_rt_sigprocmask, SIG_UNBLOCK, reinterpret_cast<long>(abort_only), 0,
+                      kernel_signal_set_size);
+    // Still here: SIGABRT cannot end the init process of a PID namespace.
+    // The status a shell shows for a process ended by SIGABRT.
+    constexpr int status_as_if_aborted = 128 + SIGABRT;
     for (;;)
-        linux_system_call(__NR_exit_group, 127);
+        linux_system_call(__NR_exit_group, status_as_if_aborted);
 }
 
 }

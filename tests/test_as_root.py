@@ -1,15 +1,21 @@
 """What only root on a machine of its own can set up: a nearly full file
 system and a shell that cannot start, each in a mount namespace of the
-test's own, and the kernel log as standard error.  A container without
+test's own, the kernel log as standard error, and a terminal hung up by
+vhangup.  A container without
 mount namespaces of its own (autopkgtest's unshare testbed) cannot run
 these: they stay build-time tests."""
 
+import fcntl
 import os
+import pty
+import select
 import shutil
+import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import RESULT, program, run
+from harness import PAUSE_MARK, PROMPTS, RESULT, program, run, started_program
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -63,6 +69,29 @@ class AsRoot(unittest.TestCase):
                 finally:
                     os.close(log)
                 self.assertIn(message, [record.split(b";", 1)[1].rstrip(b"\n") for record in records])
+
+    def test_a_terminal_hung_up_by_vhangup_ends_the_input_blocking_or_not(self):
+        # As a console or a serial line is hung up (TIOCVHANGUP wants
+        # CAP_SYS_ADMIN), while quadratic waits for the first answer.
+        tiocvhangup = 0x5437
+        for blocking in (True, False):
+            with self.subTest(blocking=blocking):
+                master, slave = pty.openpty()
+                os.set_blocking(slave, blocking)
+                try:
+                    with started_program(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE) as process:
+                        ready, _, _ = select.select([process.stdout], [], [], 10)
+                        self.assertTrue(ready, "no first prompt")
+                        time.sleep(0.2)  # quadratic is waiting in read or poll by now
+                        fcntl.ioctl(slave, tiocvhangup)
+                        stdout, stderr = process.communicate(timeout=10)
+                finally:
+                    os.close(master)
+                    os.close(slave)
+                self.assertEqual((process.returncode, stdout, stderr), (
+                    1, PROMPTS[0] + PAUSE_MARK,
+                    b"quadratic: el primer coeficiente no se ha introducido: la entrada ha terminado\n"))
 
 
 if __name__ == "__main__":

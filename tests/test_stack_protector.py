@@ -3,14 +3,20 @@ canaries call, the stack-clash probe (both read off the unstripped
 binaries' symbols), and the failure handler run through the overrun
 fixture, linked as the programs are."""
 
+import contextlib
 import os
 import re
 import resource
+import signal
+import subprocess
 import tempfile
+import time
 import unittest
 
 from elf import tool
-from harness import program, run
+from harness import program, require, run, started
+
+MESSAGE = b"*** stack smashing detected ***: terminated\n"
 
 PROGRAMS = {name: program(name) for name in ("hello", "quadratic")}
 
@@ -72,6 +78,55 @@ class StackProtector(unittest.TestCase):
             self.assertEqual(self.overrun(shell_wrap='exec "$@" 2>&-').status, -6)
         with self.subTest(stderr="/dev/full"), open("/dev/full", "wb") as device:
             self.assertEqual(self.overrun(stderr=device).status, -6)
+
+
+    def test_the_message_and_sigabrt_whatever_signal_state_the_parent_hands_down(self):
+        # Dispositions and the mask survive exec, and so does a signal
+        # pending while blocked.
+        def ignored(number):
+            return lambda: signal.signal(number, signal.SIG_IGN)
+
+        def blocked(number):
+            return lambda: signal.pthread_sigmask(signal.SIG_BLOCK, {number})
+
+        def pending(number):
+            def block_and_raise():
+                signal.pthread_sigmask(signal.SIG_BLOCK, {number})
+                os.kill(os.getpid(), number)
+            return block_and_raise
+
+        for number in (signal.SIGABRT, signal.SIGPIPE, signal.SIGXFSZ, signal.SIGTERM):
+            for state in (ignored, blocked, pending):
+                with self.subTest(signal=number.name, state=state.__name__):
+                    result = self.overrun(preexec_fn=state(number))
+                    self.assertEqual((result.status, result.stderr), (-signal.SIGABRT, MESSAGE))
+
+    def test_sigterm_ends_a_handler_waiting_on_a_full_standard_error(self):
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                os.write(write_end, b"." * 4096)
+        os.set_blocking(write_end, True)
+        try:
+            with started([program("stack_smash"), "x" * 64], stdout=subprocess.DEVNULL,
+                         stderr=write_end) as process:
+                time.sleep(0.5)
+                self.assertIsNone(process.poll(), "the handler did not wait for room")
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(timeout=10), -signal.SIGTERM)
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+
+    def test_as_init_of_a_pid_namespace_the_status_of_sigabrt(self):
+        # SIGABRT cannot end the init process of a PID namespace; unshare
+        # passes on its child's status.
+        if os.geteuid() != 0:
+            raise AssertionError("needs root, for a PID namespace of its own")
+        unshare = require("unshare", "util-linux")
+        result = run([unshare, "--pid", "--fork", program("stack_smash"), "x" * 64])
+        self.assertEqual((result.status, result.stderr), (128 + signal.SIGABRT, MESSAGE))
 
 
 if __name__ == "__main__":

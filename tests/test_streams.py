@@ -1,10 +1,12 @@
 """Both programs with standard streams closed or going away."""
 
+import contextlib
 import os
 import pty
 import resource
 import select
 import socket
+import struct
 import subprocess
 import tempfile
 import threading
@@ -12,7 +14,7 @@ import time
 import tty
 import unittest
 
-from harness import EQUATION, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, program, run
+from harness import EQUATION, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, program, run, started_program
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -68,11 +70,8 @@ class Dialogue(unittest.TestCase):
         self.assertEqual(result.stdout, WHOLE_RUN + PAUSE_MARK)
 
     def test_each_prompt_is_out_before_its_answer_is_read(self):
-        pause = PauseFolder()
-        try:
-            process = subprocess.Popen(QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                       stderr=subprocess.DEVNULL,
-                                       env=pause.environment(pause.path / "log"))
+        with started_program(QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL) as process:
             seen = b""
             for prompt, answer in zip(PROMPTS, [b"1\n", b"-3\n", b"2\n"]):
                 # quadratic waits on its empty standard input meanwhile.
@@ -90,8 +89,6 @@ class Dialogue(unittest.TestCase):
             process.stdin = None
             rest, _ = process.communicate(timeout=10)
             self.assertEqual(process.returncode, 0)
-        finally:
-            pause.close()
         self.assertEqual(rest, EQUATION + RESULT + PAUSE_MARK)
 
 
@@ -277,6 +274,8 @@ class NonBlockingStreams(unittest.TestCase):
                         os.close(ours)
                     self.assertEqual(drained(), filler + expected)
                     self.assertEqual(result.status, status)
+                    # Half a second's wait for room, in poll, not in a loop.
+                    self.assertLess(result.cpu_seconds, 0.25)
 
     def test_full_standard_error(self):
         ours, theirs, filler = full_non_blocking("pipe")
@@ -310,32 +309,211 @@ class NonBlockingStreams(unittest.TestCase):
                          (0, WHOLE_RUN + PAUSE_MARK, b""))
 
 
+SOLVED = (0, WHOLE_RUN + PAUSE_MARK, b"")
+ENDED = (1, PROMPTS[0] + PAUSE_MARK,
+         b"quadratic: el primer coeficiente no se ha introducido: la entrada ha terminado\n")
+NOT_READ = (1, PROMPTS[0] + PAUSE_MARK,
+            b"quadratic: el primer coeficiente no se ha podido leer de la entrada estandar\n")
+
+
+def blocking_and_not(make_input, **how):
+    """quadratic on the standard input that make_input() gives (its
+    descriptor, and what to close after the run), blocking and then
+    non-blocking: {blocking: (status, stdout, stderr)}."""
+    outcomes = {}
+    for blocking in (True, False):
+        fd, close = make_input()
+        os.set_blocking(fd, blocking)
+        try:
+            result = run(QUADRATIC, stdin=fd, timeout=10, **how)
+        finally:
+            os.close(fd)
+            close()
+        outcomes[blocking] = (result.status, result.stdout, result.stderr)
+    return outcomes
+
+
+def socket_input(family, kind, answers, shut_ours=None, shut_theirs=None):
+    """A connected socket for standard input, the answers queued in it and
+    then shut down as asked: the make_input of blocking_and_not."""
+    def make():
+        if family == socket.AF_UNIX:
+            ours, theirs = socket.socketpair(family, kind)
+        else:
+            ours = socket.socket(family, kind)
+            ours.bind(("127.0.0.1", 0))
+            ours.connect(ours.getsockname())
+            theirs = ours.dup()
+        if answers:
+            theirs.send(answers)
+        if shut_ours is not None:
+            ours.shutdown(shut_ours)
+        if shut_theirs is not None:
+            theirs.shutdown(shut_theirs)
+        fd = os.dup(ours.fileno())
+        ours.close()
+        return fd, theirs.close
+    return make
+
+
+def reset_connection(answers):
+    """A TCP connection over the loopback whose peer sent the answers and
+    then reset it (SO_LINGER 0), the answers still queued."""
+    def make():
+        with socket.create_server(("127.0.0.1", 0)) as server:
+            theirs = socket.create_connection(server.getsockname())
+            ours, _ = server.accept()
+        theirs.sendall(answers)
+        theirs.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        theirs.close()
+        poller = select.poll()
+        poller.register(ours, select.POLLERR)
+        if not poller.poll(10_000):
+            raise AssertionError("the reset did not arrive within 10 s")
+        fd = os.dup(ours.fileno())
+        ours.close()
+        return fd, lambda: None
+    return make
+
+
+class NonBlockingInput(unittest.TestCase):
+    """A standard input left non-blocking by whoever shares it: poll only
+    waits, and the read after it decides, so the bytes, their order and the
+    status are a blocking run's."""
+
+    def check(self, make_input, expected, **how):
+        outcomes = blocking_and_not(make_input, **how)
+        self.assertEqual(outcomes[False], outcomes[True])
+        self.assertEqual(outcomes[True], expected)
+
+    def test_sockets_shut_down(self):
+        unix_pairs = [(socket.AF_UNIX, socket.SOCK_DGRAM), (socket.AF_UNIX, socket.SOCK_STREAM),
+                      (socket.AF_UNIX, socket.SOCK_SEQPACKET), (socket.AF_INET, socket.SOCK_DGRAM)]
+        for family, kind in unix_pairs:
+            # A datagram socket does not pass its shutdown to its peer.
+            connected = kind != socket.SOCK_DGRAM
+            shutdowns = [(socket.SHUT_RD, None), (socket.SHUT_RDWR, None)]
+            if connected:
+                shutdowns += [(None, socket.SHUT_WR), (None, socket.SHUT_RDWR)]
+            for ours, theirs in shutdowns:
+                for answers, expected in [(b"", ENDED), (b"1 -3 2\n", SOLVED)]:
+                    with self.subTest(family=family.name, kind=kind.name, ours=ours, theirs=theirs,
+                                      answers=answers):
+                        self.check(socket_input(family, kind, answers, ours, theirs), expected)
+
+    def test_a_reset_connection_gives_what_was_queued_first(self):
+        for answers, expected in [
+                (b"1 -3 2\n", SOLVED),
+                (b"", NOT_READ),
+                # The error comes once the queued bytes are taken: in the
+                # middle of the second number, whose digits might go on.
+                (b"1 -3", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK,
+                           b"quadratic: el segundo coeficiente no se ha podido leer de la entrada "
+                           b"estandar\n"))]:
+            with self.subTest(answers=answers):
+                self.check(reset_connection(answers), expected)
+
+    def test_one_socket_for_both_whose_peer_went_away_with_the_prompt_unread(self):
+        # The peer closes once the first prompt is in it, unread; SIGPIPE
+        # is ignored, so the tie's write fails and the read reports.
+        def make():
+            ours, theirs = socket.socketpair()
+
+            def close_when_prompted():
+                select.select([theirs], [], [], 10)
+                time.sleep(0.2)  # quadratic is waiting to read by now
+                theirs.close()
+
+            threading.Thread(target=close_when_prompted, daemon=True).start()
+            fd = os.dup(ours.fileno())
+            ours.close()
+            return fd, lambda: None
+
+        outcomes = blocking_and_not(make, stdout=None, shell_wrap='trap "" PIPE; exec "$@" >&0')
+        self.assertEqual(outcomes[False], outcomes[True])
+        self.assertEqual(outcomes[True][0], 1)
+
+    def test_waiting_costs_no_cpu(self):
+        # The answers come a second after quadratic has started; a loop
+        # would spend most of that second.
+        def pipe():
+            theirs, ours = os.pipe()
+            return theirs, ours
+
+        def unix(kind):
+            def make():
+                a, b = socket.socketpair(socket.AF_UNIX, kind)
+                fds = os.dup(a.fileno()), os.dup(b.fileno())
+                a.close()
+                b.close()
+                return fds
+            return make
+
+        def terminal():
+            master, slave = pty.openpty()
+            tty.setraw(slave)
+            return slave, master
+
+        for name, make in [("pipe", pipe), ("stream", unix(socket.SOCK_STREAM)),
+                           ("datagram", unix(socket.SOCK_DGRAM)),
+                           ("seqpacket", unix(socket.SOCK_SEQPACKET)), ("pty", terminal)]:
+            with self.subTest(stdin=name):
+                theirs, ours = make()
+                os.set_blocking(theirs, False)
+
+                def answer():
+                    time.sleep(1)
+                    os.write(ours, b"1 -3 2\n")
+                    if name != "pty":  # a pty's master stays open: the run has its answers
+                        os.close(ours)
+
+                thread = threading.Thread(target=answer, daemon=True)
+                thread.start()
+                try:
+                    result = run(QUADRATIC, stdin=theirs)
+                finally:
+                    thread.join(timeout=10)
+                    os.close(theirs)
+                    if name == "pty":
+                        os.close(ours)
+                self.assertEqual((result.status, result.stdout), (0, WHOLE_RUN + PAUSE_MARK))
+                self.assertLess(result.cpu_seconds, 0.3)
+
+
 class HungUpTerminal(unittest.TestCase):
-    def hang_up_while_waiting(self, blocking):
-        """quadratic on a terminal whose other end closes while it waits for
-        the first answer: (status, stderr)."""
-        pause = PauseFolder()
+    """A terminal hung up gives the end of input, blocking or not; only a
+    blocking read already waiting when a pty's master closes is failed,
+    with EIO, by the kernel."""
+
+    def on_terminal(self, blocking, hang_up, before_start=False):
+        """quadratic on a pty hung up by hang_up(master, slave), before it
+        starts or while it waits for the first answer: (status, stdout, stderr)."""
         master, slave = pty.openpty()
         os.set_blocking(slave, blocking)
         try:
-            process = subprocess.Popen(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, env=pause.environment(pause.path / "log"))
-            os.close(slave)
-            ready, _, _ = select.select([process.stdout], [], [], 10)
-            self.assertTrue(ready, "no first prompt")
-            self.assertEqual(os.read(process.stdout.fileno(), len(PROMPTS[0])), PROMPTS[0])
-            time.sleep(0.2)  # quadratic is waiting in read or poll by now
-            os.close(master)
-            _, stderr = process.communicate(timeout=10)
-            return process.returncode, stderr
+            if before_start:
+                hang_up(master, slave)
+            with started_program(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE) as process:
+                if not before_start:
+                    ready, _, _ = select.select([process.stdout], [], [], 10)
+                    self.assertTrue(ready, "no first prompt")
+                    time.sleep(0.2)  # quadratic is waiting in read or poll by now
+                    hang_up(master, slave)
+                stdout, stderr = process.communicate(timeout=10)
+                return process.returncode, stdout, stderr
         finally:
-            pause.close()
+            for fd in (master, slave):
+                with contextlib.suppress(OSError):
+                    os.close(fd)
 
-    def test_a_non_blocking_terminal_hung_up_reads_as_a_blocking_one(self):
-        expected = (1, b"quadratic: el primer coeficiente no se ha podido leer de la entrada estandar\n")
-        for blocking in (True, False):
-            with self.subTest(blocking=blocking):
-                self.assertEqual(self.hang_up_while_waiting(blocking), expected)
+    def test_master_closed(self):
+        close_master = lambda master, slave: os.close(master)
+        for blocking, before_start, expected in [(True, True, ENDED), (False, True, ENDED),
+                                                 (False, False, ENDED), (True, False, NOT_READ)]:
+            with self.subTest(blocking=blocking, before_start=before_start):
+                status, stdout, stderr = self.on_terminal(blocking, close_master, before_start)
+                self.assertEqual((status, stdout, stderr), expected)
 
 
 class FailedWrite(unittest.TestCase):

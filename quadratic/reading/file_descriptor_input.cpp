@@ -13,6 +13,8 @@ bool FileDescriptorInput::refill()
         return false;
     if (tied_)
         tied_->flush();
+    // Whether the last wait ended with the input hung up or in error.
+    bool hung_up = false;
     for (;;) {
         const ssize_t got = read(fd_, buffer_, sizeof buffer_);
         if (got > 0) {
@@ -22,15 +24,24 @@ bool FileDescriptorInput::refill()
         }
         if (got < 0 && errno == EINTR)
             continue;
-        // A terminal hung up while a blocking read waited fails that read
-        // with EIO; a non-blocking one reports POLLERR here instead, and its
-        // next read would return 0, as if the input had ended.
+        // A non-blocking input with nothing to read: poll waits, as a
+        // blocking read would, and the read after it decides, whatever poll
+        // said.  A datagram or seqpacket socket shut down for reading keeps
+        // answering EAGAIN although poll reports it hung up, where a blocking
+        // read returns 0: a hang-up followed by EAGAIN is the end of input.
+        // Everything else a blocking read gives (bytes still queued on a
+        // reset connection, 0 from a terminal hung up by vhangup, EIO from a
+        // pty whose master was closed) comes from that read.
         if (got < 0 && errno == EAGAIN) {
-            const int ready = wait_until_ready(fd_, POLLIN);
-            if (ready >= 0 && (ready & POLLERR) == 0)
+            if (hung_up) {
+                ended_ = true;
+                return false;
+            }
+            const int ready = wait_until_ready(fd_, POLLIN | POLLRDHUP);
+            if (ready >= 0) {
+                hung_up = (ready & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
                 continue;
-            failed_ = true;
-            return false;
+            }
         }
         (got == 0 ? ended_ : failed_) = true;
         return false;
