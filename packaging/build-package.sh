@@ -24,6 +24,14 @@ fi
 # The source tarball keeps the modes: the same whatever the umask of the clone.
 chmod -R go-w "$tree"
 
+# Said before anything is built: debian/rules would refuse the package at
+# the end, as dpkg-shlibdeps would take the C library of libc6-i386.
+if ! dpkg-query -W -f='${Status}\n' libc6:i386 2>/dev/null | grep -q "ok installed"; then
+    echo "build-package.sh: libc6:i386 is not installed, which the package's Depends come from:" \
+        "dpkg --add-architecture i386 && apt-get update && apt-get install libc6:i386" >&2
+    exit 1
+fi
+
 cd "$tree"
 if [ "$(dpkg --print-architecture)" = i386 ]; then
     dpkg-buildpackage -us -uc
