@@ -3,30 +3,55 @@
 # builds it, and runs it or tests it.
 #   ./dev.sh run       install what building needs, build both programs, start quadratic
 #   ./dev.sh test      install what the tests need too, build, run the default tests
-#   ./dev.sh install   only install what the tests need (as CI does)
+#   ./dev.sh package   install what building the Debian package needs
+#   ./dev.sh install   install what every test and workflow needs (as CI does)
+# Each list has one home: the package's Build-Depends are debian/control's,
+# what the tests of the installed package need is debian/tests/control's;
+# only what neither names is listed here.
 set -eu
 cd "$(dirname "$0")"
 
-# Debian packages that building and running the programs needs.
+# Building the programs: the i386 compiler of an amd64 or i386 system.
 BUILD_PACKAGES="cmake ninja-build g++-multilib"
-# What the tests, the benchmark and the other workflows need besides; ":i386"
-# ones come from the i386 architecture, which is added when missing.
-# libc6:i386 is what dpkg-shlibdeps reads the package's Depends from.  Only
-# names that both releases have: clang and libclang-rt-dev are whichever
-# version the release ships.
-TEST_PACKAGES="binutils python3 git file libc6:i386 libbenchmark-dev:i386
-    valgrind libc6-dbg:i386 tmux qemu-user qemu-system-x86 python3-pexpect e2fsprogs
-    clang libclang-rt-dev
-    mandoc groff-base man-db lintian dpkg-dev build-essential debhelper debootstrap gappa devscripts strace
-    piuparts blhc autopkgtest mmdebstrap uidmap arch-test"
-# On amd64 the package is built for i386 with g++-multilib, and debhelper
-# strips and reads it with the i386 binutils.
+# Building the package besides debian/control's Build-Depends: on amd64 the
+# i386 binutils that debhelper strips with, and on every builder the i386 C
+# library, which dpkg-shlibdeps reads the package's Depends from.
+PACKAGE_PACKAGES="dpkg-dev build-essential libc6:i386"
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
-    TEST_PACKAGES="$TEST_PACKAGES binutils-i686-linux-gnu"
+    PACKAGE_PACKAGES="$PACKAGE_PACKAGES binutils-i686-linux-gnu"
 fi
+# The build-time tests and workflows besides: the benchmarks
+# (libbenchmark-dev), valgrind's symbols (libc6-dbg), the fuzz workflow
+# (clang, libclang-rt-dev: whichever version the release ships), the
+# rounding proof (gappa), the machines (qemu-system-x86, python3-pexpect,
+# e2fsprogs), the systems (debootstrap, piuparts, blhc, autopkgtest,
+# mmdebstrap, uidmap, arch-test), the package's checks (lintian), the hosts'
+# clones (git), the coverage report (gcovr).  ":i386" ones come from the
+# i386 architecture, which is added when missing.
+TEST_PACKAGES="git libbenchmark-dev:i386 libc6-dbg:i386 clang libclang-rt-dev gappa
+    qemu-system-x86 python3-pexpect e2fsprogs
+    debootstrap piuparts blhc autopkgtest mmdebstrap uidmap arch-test lintian gcovr"
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# What a field of a debian/ control file lists, as package names.
+field_packages() { # file field
+    awk -v field="$2" '
+        tolower($0) ~ "^" tolower(field) ":" { sub(/^[^:]*:/, ""); taking = 1; print; next }
+        /^[^ \t]/ { taking = 0 }
+        taking { print }' "$1" |
+        tr ',' '\n' | sed 's/[[(<].*//; s/^[[:space:]]*//; s/[[:space:]]*$//' |
+        grep -v -e '^$' -e '^@$' | tr '\n' ' '
+}
+
+# The Build-Depends (as debian/control has them), resolved by apt itself
+# from the virtual debhelper-compat; none without debian/, as in the
+# release tarball.
+build_depends() {
+    [ -f debian/control ] || return 0
+    field_packages debian/control Build-Depends | sed 's/debhelper-compat/debhelper/'
 }
 
 install_missing() {
@@ -49,6 +74,11 @@ install_missing() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
+installed_package_tests() {
+    [ -f debian/tests/control ] || return 0
+    field_packages debian/tests/control Depends
+}
+
 case "${1:-}" in
 run)
     install_missing $BUILD_PACKAGES
@@ -57,16 +87,21 @@ run)
     exec build/quadratic/quadratic
     ;;
 test)
-    install_missing $BUILD_PACKAGES $TEST_PACKAGES
+    install_missing $BUILD_PACKAGES $(build_depends) $PACKAGE_PACKAGES \
+        $(installed_package_tests) $TEST_PACKAGES
     cmake --preset default
     cmake --build --preset default
     exec ctest --preset default
     ;;
+package)
+    install_missing $BUILD_PACKAGES $(build_depends) $PACKAGE_PACKAGES
+    ;;
 install)
-    install_missing $BUILD_PACKAGES $TEST_PACKAGES
+    install_missing $BUILD_PACKAGES $(build_depends) $PACKAGE_PACKAGES \
+        $(installed_package_tests) $TEST_PACKAGES
     ;;
 *)
-    echo "usage: ./dev.sh run | test | install" >&2
+    echo "usage: ./dev.sh run | test | package | install" >&2
     exit 2
     ;;
 esac

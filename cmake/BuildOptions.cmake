@@ -3,6 +3,7 @@
 
 option(CONSOLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(CONSOLE_FUZZ "Build with libFuzzer's coverage as well, and the fuzz targets (with clang)" OFF)
+option(CONSOLE_NATIVE_TOOLS "Build the x86-64 variants of the tests' tools too (needs a 64-bit compiler and C library)" ON)
 
 # With CONSOLE_SANITIZE or CONSOLE_FUZZ, the sanitizers, for the programs
 # and the tools alike; assertions stay on, whatever the build type.
@@ -36,6 +37,9 @@ target_compile_options(console_code INTERFACE
   # clang, which builds the fuzz workflow, goes without.
   $<$<CXX_COMPILER_ID:GNU>:-fstack-protector-strong -mstack-protector-guard=global -fstack-clash-protection>
   $<$<NOT:$<CXX_COMPILER_ID:GNU>>:-fno-stack-protector>
+  # Off, whatever the build flags ask for: 32-bit Linux user code has no
+  # use for endbr32 in every function.
+  $<$<CXX_COMPILER_ID:GNU>:-fcf-protection=none>
   # Off: what it could check (snprintf, read and poll, each on a buffer of
   # fixed size that is large enough) needs no check, and snprintf would
   # become __snprintf_chk, bound at GLIBC_2.3.4.

@@ -1,29 +1,29 @@
 #!/bin/sh
 # Builds the source package and the i386 binary packages with
-# dpkg-buildpackage, as Debian builds them, from a copy of the source tree:
-# dpkg-buildpackage writes its results beside the tree it builds, so the copy
-# goes into OUT, and OUT receives the .dsc, the source tarball, the .deb, its
-# -dbgsym .deb, the .buildinfo and the .changes.  The copy holds what git
-# tracks, or, outside a checkout, the tree without its build folders.
-#   packaging/build-package.sh SOURCE OUT
+# dpkg-buildpackage, as Debian builds them: the release tarball
+# (make-release.sh) is the upstream tarball, byte for byte, and debian/ of
+# the source tree goes on top of it.  dpkg-buildpackage writes its results
+# beside the tree it builds, so the tree goes into OUT, and OUT receives
+# the .dsc, the .orig and .debian tarballs, the .deb, its -dbgsym .deb, the
+# .buildinfo and the .changes.
+#   packaging/build-package.sh SOURCE OUT VERSION DATE
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$1" && pwd)
+version=$3 date=$4
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
-version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
-tree=$out/hola-cuadratica-$version
 
-rm -rf "$tree" "$out"/hola-cuadratica_* "$out"/hola-cuadratica-dbgsym_*
-mkdir -p "$tree"
-if git -c safe.directory="$source" -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
-    git -c safe.directory="$source" -C "$source" ls-files -z |
-        (cd "$source" && xargs -0 tar --no-recursion -cf -) | tar -C "$tree" -xf -
-else
-    tar -C "$source" --exclude='./build*' --exclude=.git -cf - . | tar -C "$tree" -xf -
+# The Debian version is the release's plus a Debian revision (and maybe an
+# epoch, or a binNMU's suffix).
+debian_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+upstream=${debian_version#*:}
+upstream=${upstream%-*}
+if [ "$upstream" != "$version" ]; then
+    echo "build-package.sh: debian/changelog is at $debian_version, whose upstream part is not" \
+        "the release's $version (CMakeLists.txt)" >&2
+    exit 1
 fi
-# The source tarball keeps the modes: the same whatever the umask of the clone.
-chmod -R go-w "$tree"
-
 # Said before anything is built: debian/rules would refuse the package at
 # the end, as dpkg-shlibdeps would take the C library of libc6-i386.
 if ! dpkg-query -W -f='${Status}\n' libc6:i386 2>/dev/null | grep -q "ok installed"; then
@@ -32,11 +32,26 @@ if ! dpkg-query -W -f='${Status}\n' libc6:i386 2>/dev/null | grep -q "ok install
     exit 1
 fi
 
+tree=$out/hola-cuadratica-$upstream
+rm -rf "$tree" "$out"/hola-cuadratica_* "$out"/hola-cuadratica-dbgsym_*
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$here/make-release.sh" "$source" "$scratch" "$version" "$date" >/dev/null
+mv "$scratch/consola-$version.tar.gz" "$out/hola-cuadratica_$upstream.orig.tar.gz"
+mkdir "$tree"
+tar -C "$tree" --strip-components=1 -xzf "$out/hola-cuadratica_$upstream.orig.tar.gz"
+"$here/copy-tree.sh" "$source" "$scratch/source"
+mv "$scratch/source/debian" "$tree/debian"
+# The .debian tarball keeps the modes: the same whatever the umask of the clone.
+chmod -R go-w "$tree"
+
 cd "$tree"
 if [ "$(dpkg --print-architecture)" = i386 ]; then
     dpkg-buildpackage -us -uc
 else
     # On amd64, for i386 with g++-multilib (debian/rules), which no i386
-    # Build-Depends can name: the check of Build-Depends is left out.
-    dpkg-buildpackage -us -uc --host-arch=i386 -d
+    # Build-Depends can name: the check of Build-Depends is left out.  The
+    # i386 programs run here, so the build-time tests do too.
+    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }crossbuildcanrunhostbinaries" \
+        dpkg-buildpackage -us -uc --host-arch=i386 -d
 fi

@@ -5,13 +5,15 @@ import shutil
 import subprocess
 from pathlib import Path
 
+from harness import command
+
 TESTS = Path(__file__).resolve().parent
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 
 
 def archive():
     """The Debian archive the system's apt uses."""
-    return subprocess.run([TESTS / "debian_archive.sh"], check=True, capture_output=True,
+    return command([TESTS / "debian_archive.sh"], check=True, capture_output=True,
                           text=True, timeout=1200).stdout.strip()
 
 
@@ -19,7 +21,7 @@ def debootstrap(suite, root, cache, *options):
     """A fresh minimal system of suite in root; downloads are kept in cache."""
     remove_system(root)
     cache.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
+    command(["debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
                     f"--cache-dir={cache}", suite, str(root), archive()],
                    check=True, stdout=subprocess.DEVNULL, timeout=1200)
 
@@ -38,7 +40,7 @@ def mounts_under(root):
 def remove_system(root):
     """Removes root, but never through a mount: /proc or /dev of the host."""
     for point in sorted(mounts_under(root), reverse=True):
-        subprocess.run(["umount", "--lazy", point], check=False, timeout=60)
+        command(["umount", "--lazy", point], check=False, timeout=60)
     if mounts_under(root):
         raise AssertionError(f"still mounted under {root}: {mounts_under(root)}")
     shutil.rmtree(root, ignore_errors=True)
@@ -60,3 +62,18 @@ def lintian_options(known_tags):
     --list-tags): a tag it does not know is an error to suppress."""
     suppressed = [tag for tag in SUPPRESSED_TAGS if tag in known_tags]
     return ["--pedantic", "--display-info"] + (["--suppress-tags=" + ",".join(suppressed)] if suppressed else [])
+
+
+# The environment of a command in a system: small and fixed, whatever the
+# test's own.
+SYSTEM_ENVIRONMENT = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
+                      "DEBIAN_FRONTEND": "noninteractive"}
+
+
+def inside(root, *argv, stdin=b"", cwd="/", timeout=1200, **environment):
+    """Runs argv in the system at root, in cwd there, with the system's
+    environment and the variables given."""
+    env = {**SYSTEM_ENVIRONMENT, **environment}
+    return command(["chroot", str(root), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
+                    "sh", "-c", 'cd "$0" && exec "$@"', cwd, *argv],
+                   input=stdin, capture_output=True, timeout=timeout)

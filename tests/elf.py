@@ -4,11 +4,13 @@ import re
 import shutil
 import subprocess
 
+from harness import command
+
 
 def tool(*argv):
     if not shutil.which(argv[0]):
         raise AssertionError(f"{argv[0]} is not installed (Debian package binutils)")
-    return subprocess.run(argv, check=True, capture_output=True, text=True, timeout=120).stdout
+    return command(argv, check=True, capture_output=True, text=True, timeout=120).stdout
 
 
 def needed(path):

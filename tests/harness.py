@@ -111,10 +111,13 @@ def started(argv, **popen):
     group is killed when the block ends, however it ends."""
     process = subprocess.Popen(argv, start_new_session=True, **popen)
     try:
-        with process:
-            yield process
+        yield process
     finally:
         kill_group(process)
+        for stream in (process.stdin, process.stdout, process.stderr):
+            if stream:
+                with contextlib.suppress(OSError):
+                    stream.close()
 
 
 def command(argv, input=None, timeout=120, check=False, **popen):

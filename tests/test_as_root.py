@@ -1,7 +1,7 @@
 """What only root on a machine of its own can set up: a nearly full file
 system and a shell that cannot start, each in a mount namespace of the
-test's own, the kernel log as standard error, and a terminal hung up by
-vhangup.  A container without
+test's own, the kernel log as standard error, a terminal hung up by
+vhangup, and the stack overrun fixture as init of a PID namespace.  A container without
 mount namespaces of its own (autopkgtest's unshare testbed) cannot run
 these: they stay build-time tests."""
 
@@ -10,6 +10,7 @@ import os
 import pty
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -92,6 +93,13 @@ class AsRoot(unittest.TestCase):
                 self.assertEqual((process.returncode, stdout, stderr), (
                     1, PROMPTS[0] + PAUSE_MARK,
                     b"quadratic: el primer coeficiente no se ha introducido: la entrada ha terminado\n"))
+
+    def test_a_stack_overrun_as_init_of_a_pid_namespace_ends_with_the_status_of_sigabrt(self):
+        # SIGABRT cannot end the init process of a PID namespace; unshare
+        # passes on its child's status.
+        result = run(["unshare", "--pid", "--fork", program("stack_smash"), "x" * 64])
+        self.assertEqual((result.status, result.stderr),
+                         (128 + signal.SIGABRT, b"*** stack smashing detected ***: terminated\n"))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import PAUSE_MARK, PROMPTS, WHOLE_RUN, program, run
+from harness import PAUSE_MARK, PROMPTS, WHOLE_RUN, command, program, run
 
 FETCHED = Path(os.environ["C_LIBRARIES"])
 HOOKS = (b"preinit\nconstructor\nglobal initializer\nmain: answer 42\ndestructor\n")
@@ -32,7 +32,7 @@ class OtherCLibraries(unittest.TestCase):
             with self.subTest(glibc=version):
                 loader, lib = c_library(version)
                 # libc.so.6, run as a program, says which release it is.
-                reported = subprocess.run([loader, "--library-path", lib, lib / "libc.so.6"],
+                reported = command([loader, "--library-path", lib, lib / "libc.so.6"],
                                           capture_output=True, text=True, timeout=120).stdout
                 self.assertRegex(reported, rf"release version {re.escape(version)}\b")
                 yield lambda name, *args, argv_tail=(), **kwargs: run(

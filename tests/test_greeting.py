@@ -8,7 +8,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import program, require, run
+from harness import command, program, require, run
 
 HELLO = [program("hello")]
 
@@ -28,7 +28,7 @@ class Greeting(unittest.TestCase):
             log = os.path.join(scratch, "log")
             # LeakSanitizer cannot run under a tracer: the sanitize build goes without.
             env = {**os.environ, "ASAN_OPTIONS": "detect_leaks=0"}
-            subprocess.run([strace, "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
+            command([strace, "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
                            capture_output=True, env=env, timeout=60)
             self.assertEqual(Path(log).read_text().split(), ['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11'])
 
@@ -41,7 +41,7 @@ class Greeting(unittest.TestCase):
 
     def test_the_rest_of_a_short_write_is_written(self):
         env = {**os.environ, "LD_PRELOAD": os.environ["FIRST_WRITE_PRELOAD"], "FIRST_WRITE": "short"}
-        result = subprocess.run(HELLO, env=env, capture_output=True, timeout=20)
+        result = command(HELLO, env=env, capture_output=True, timeout=20)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
 
     def test_short_write_then_failure(self):

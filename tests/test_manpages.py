@@ -11,7 +11,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import require
+from harness import command, require
 
 MAN_DIR = Path(os.environ["MAN_DIR"])
 PAGES = sorted(path for pattern in ("hello.1", "quadratic.1", "hello.1.gz", "quadratic.1.gz")
@@ -38,7 +38,7 @@ def page(name, lang):
 
 def render(path, device="utf8"):
     """The page as man(1) shows it in 80 columns."""
-    return subprocess.run(["groff", "-man", f"-T{device}", "-rLL=78n", "-rLT=78n", "-P-cbou"],
+    return command(["groff", "-man", f"-T{device}", "-rLL=78n", "-rLT=78n", "-P-cbou"],
                           input=source(path), check=True, capture_output=True, text=True,
                           timeout=60).stdout
 
@@ -104,7 +104,7 @@ class ManualPages(unittest.TestCase):
             require(linter[0], {"mandoc": "mandoc", "groff": "groff-base"}.get(linter[0], linter[0]))
             for path in PAGES:
                 with self.subTest(linter=linter[0], page=str(path)):
-                    result = subprocess.run(linter, input=source(path), capture_output=True, text=True,
+                    result = command(linter, input=source(path), capture_output=True, text=True,
                                             timeout=60)
                     self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
 

@@ -1,14 +1,18 @@
 """The Debian packages as the package workflow builds them with
-dpkg-buildpackage: from two clones in different folders, on different
+dpkg-buildpackage: from two copies in different folders, on different
 filesystems (the build folder's disk and a tmpfs) and under different
-umasks, the same .deb and -dbgsym bytes, and the checksums of the first's
-.buildinfo true of the second; the six outputs; the standard modes; the
-files and relations meant; timestamps from debian/changelog; the binaries
-binding only GLIBC_2.0, with both hash tables and the very instructions of
-the build tree's programs; lintian silent on the .changes.  What is
-packaged is the last commit of the repository."""
+umasks, the same .deb, -dbgsym and source bytes, and the checksums of the
+first's .buildinfo true of the second; the seven outputs, the upstream
+tarball the release's byte for byte; the version the release's plus a
+Debian revision; the standard modes; the files and relations meant;
+timestamps from debian/changelog, the pages' version and date the
+release's; the binaries binding only GLIBC_2.0, with both hash tables and
+the very instructions of the build tree's programs; lintian silent on the
+.changes.  What is packaged is the working tree as it is: the tracked
+files with their uncommitted changes."""
 
 import email.utils
+import gzip
 import hashlib
 import os
 import re
@@ -21,7 +25,9 @@ from pathlib import Path
 
 from debian_system import lintian_options
 from elf import hash_tables, imports, tool
-from harness import program, require
+from harness import command, program, require
+
+harness_command = command
 
 SOURCE = Path(os.environ["SOURCE_DIR"])
 BINARY = Path(os.environ["BINARY_DIR"])
@@ -30,35 +36,41 @@ EXPECTED_FILES = {
     "./usr/bin/hello", "./usr/bin/quadratic",
     "./usr/share/man/man1/hello.1.gz", "./usr/share/man/man1/quadratic.1.gz",
     "./usr/share/man/es/man1/hello.1.gz", "./usr/share/man/es/man1/quadratic.1.gz",
-    "./usr/share/doc/hola-cuadratica/changelog.gz", "./usr/share/doc/hola-cuadratica/copyright",
+    "./usr/share/doc/hola-cuadratica/changelog.Debian.gz", "./usr/share/doc/hola-cuadratica/copyright",
     "./usr/share/lintian/overrides/hola-cuadratica",
 }
 
 
+VERSION = os.environ["VERSION"]
+RELEASE_DATE = os.environ["RELEASE_DATE"]
+
+
 def version():
-    return subprocess.run(["dpkg-parsechangelog", "-l", str(SOURCE / "debian/changelog"), "-S", "Version"],
-                          check=True, capture_output=True, text=True, timeout=60).stdout.strip()
+    return command(["dpkg-parsechangelog", "-l", str(SOURCE / "debian/changelog"), "-S", "Version"],
+                   check=True, capture_output=True, timeout=60).stdout.decode().strip()
 
 
 def outputs():
-    """The six files the workflow leaves, by kind."""
+    """The seven files the workflow leaves, by kind."""
     v = version()
-    return {"dsc": f"hola-cuadratica_{v}.dsc", "tarball": f"hola-cuadratica_{v}.tar.xz",
+    return {"dsc": f"hola-cuadratica_{v}.dsc", "orig": f"hola-cuadratica_{VERSION}.orig.tar.gz",
+            "debian": f"hola-cuadratica_{v}.debian.tar.xz",
             "deb": f"hola-cuadratica_{v}_i386.deb", "dbgsym": f"hola-cuadratica-dbgsym_{v}_i386.deb",
             "buildinfo": f"hola-cuadratica_{v}_i386.buildinfo", "changes": f"hola-cuadratica_{v}_i386.changes"}
 
 
 def filesystem(path):
-    return subprocess.run(["stat", "-f", "-c", "%T", str(path)], check=True, capture_output=True,
+    return harness_command(["stat", "-f", "-c", "%T", str(path)], check=True, capture_output=True,
                           text=True, timeout=60).stdout.strip()
 
 
 def build_package(folder, umask, on_tmpfs=False):
-    """Clones and runs the package workflow under umask, which the clone and
-    the build inherit; on_tmpfs: in a tmpfs mounted on folder, in a mount
-    namespace of its own.  The outputs are copied out beside folder."""
+    """Copies the working tree and runs the package workflow under umask,
+    which the copy and the build inherit; on_tmpfs: in a tmpfs mounted on
+    folder, in a mount namespace of its own.  The outputs are copied out
+    beside folder."""
     folder.mkdir()
-    script = ('cd "$1" && git clone --quiet --no-local "$2" . && '
+    script = ('"$2/packaging/copy-tree.sh" "$2" "$1" && cd "$1" && '
               'cmake --workflow --preset package && '
               'cp build-package/packages/hola-cuadratica*_* "$3"/')
     if on_tmpfs:
@@ -68,28 +80,29 @@ def build_package(folder, umask, on_tmpfs=False):
         command = ["sh", "-c", script]
     out = folder.parent / (folder.name + "-packages")
     out.mkdir()
-    result = subprocess.run(command + ["sh", str(folder), str(SOURCE), str(out)], capture_output=True,
-                            text=True, preexec_fn=lambda: os.umask(umask), timeout=600)
+    result = harness_command(command + ["sh", str(folder), str(SOURCE), str(out)], capture_output=True,
+                             preexec_fn=lambda: os.umask(umask), timeout=600)
     if result.returncode != 0:
-        raise AssertionError(f"the package workflow failed:\n{result.stdout[-3000:]}{result.stderr[-3000:]}")
+        log = (result.stdout + result.stderr).decode(errors="replace")
+        raise AssertionError(f"the package workflow failed:\n{log[-6000:]}")
     return out
 
 
 def contents(package):
     """dpkg-deb's listing of the package's files, a line each."""
-    return subprocess.run(["dpkg-deb", "--contents", str(package)], check=True,
+    return harness_command(["dpkg-deb", "--contents", str(package)], check=True,
                           capture_output=True, text=True, timeout=60).stdout.splitlines()
 
 
 def field(package, name):
-    return subprocess.run(["dpkg-deb", "--field", str(package), name], check=True,
+    return harness_command(["dpkg-deb", "--field", str(package), name], check=True,
                           capture_output=True, text=True, timeout=60).stdout.strip()
 
 
 def text_section(path):
     """The bytes of path's .text section."""
     with tempfile.NamedTemporaryFile() as text:
-        subprocess.run(["objcopy", "-O", "binary", "--only-section=.text", str(path), text.name],
+        harness_command(["objcopy", "-O", "binary", "--only-section=.text", str(path), text.name],
                        check=True, timeout=60)
         return Path(text.name).read_bytes()
 
@@ -97,7 +110,7 @@ def text_section(path):
 class Install(unittest.TestCase):
     def test_cmake_install_puts_the_programs_and_pages_under_the_prefix(self):
         with tempfile.TemporaryDirectory() as prefix:
-            subprocess.run(["cmake", "--install", str(BINARY.parent), "--prefix", prefix], check=True,
+            harness_command(["cmake", "--install", str(BINARY.parent), "--prefix", prefix], check=True,
                            capture_output=True, timeout=120)
             installed = sorted(str(path.relative_to(prefix)) for path in Path(prefix).rglob("*")
                                if path.is_file())
@@ -109,8 +122,6 @@ class Install(unittest.TestCase):
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if not (SOURCE / ".git").exists():
-            raise AssertionError(f"{SOURCE} is not a git checkout: nothing to clone")
         if os.geteuid() != 0:
             raise AssertionError("needs root, for a tmpfs of its own")
         require("dpkg-buildpackage", "dpkg-dev")
@@ -121,7 +132,7 @@ class Package(unittest.TestCase):
         cls.names = outputs()
         cls.deb = cls.first / cls.names["deb"]
         cls.tree = cls.scratch / "unpacked"
-        subprocess.run(["dpkg-deb", "-x", str(cls.deb), str(cls.tree)], check=True, timeout=60)
+        harness_command(["dpkg-deb", "-x", str(cls.deb), str(cls.tree)], check=True, timeout=60)
 
     @classmethod
     def tearDownClass(cls):
@@ -133,7 +144,7 @@ class Package(unittest.TestCase):
     def test_reproducible_across_folders_filesystems_and_umasks(self):
         # The build folder's disk must not be a tmpfs too, or this shows nothing.
         self.assertNotEqual(filesystem(self.scratch), "tmpfs")
-        for kind in ("deb", "dbgsym", "tarball"):
+        for kind in ("deb", "dbgsym", "orig", "debian", "dsc"):
             with self.subTest(kind=kind):
                 self.assertEqual((self.first / self.names[kind]).read_bytes(),
                                  (self.second / self.names[kind]).read_bytes())
@@ -146,6 +157,24 @@ class Package(unittest.TestCase):
         for name in (self.names["deb"], self.names["dbgsym"]):
             with self.subTest(name=name):
                 self.assertEqual(hashlib.sha256((self.second / name).read_bytes()).hexdigest(), listed[name])
+
+    def test_the_upstream_tarball_is_the_release(self):
+        with tempfile.TemporaryDirectory(dir=self.scratch) as release:
+            result = command([str(SOURCE / "packaging/make-release.sh"), str(SOURCE), release, VERSION,
+                              RELEASE_DATE], capture_output=True, timeout=300)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual((Path(release) / f"consola-{VERSION}.tar.gz").read_bytes(),
+                             (self.first / self.names["orig"]).read_bytes())
+        self.assertIn(self.names["orig"], (self.first / self.names["dsc"]).read_text())
+
+    def test_the_debian_version_is_the_releases_and_a_revision(self):
+        self.assertRegex(version(), rf"^([0-9]+:)?{re.escape(VERSION)}-[0-9A-Za-z.+~]+$")
+
+    def test_the_pages_carry_the_releases_version_and_date(self):
+        for page in sorted((self.tree / "usr/share/man").rglob("*.1.gz")):
+            with self.subTest(page=str(page.relative_to(self.tree))):
+                title = re.search(r"^\.TH (.*)$", gzip.decompress(page.read_bytes()).decode(), re.M)
+                self.assertRegex(title.group(1), rf'^[A-Z]+ 1 {RELEASE_DATE} "consola {re.escape(VERSION)}" ')
 
     def test_standard_modes_under_a_group_writable_umask(self):
         package = self.second / self.names["deb"]
@@ -168,7 +197,7 @@ class Package(unittest.TestCase):
         self.assertTrue(any(line.split()[-1].endswith(".debug") for line in contents(dbgsym)))
 
     def test_timestamps_from_the_changelog(self):
-        date = subprocess.run(["dpkg-parsechangelog", "-l", str(SOURCE / "debian/changelog"), "-S", "Date"],
+        date = harness_command(["dpkg-parsechangelog", "-l", str(SOURCE / "debian/changelog"), "-S", "Date"],
                               check=True, capture_output=True, text=True, timeout=60).stdout.strip()
         epoch = email.utils.mktime_tz(email.utils.parsedate_tz(date))
         stamps = {" ".join(line.split()[3:5]) for line in contents(self.deb)}
@@ -190,9 +219,9 @@ class Package(unittest.TestCase):
         # Not a tag on the source or the binaries, not even at its most
         # pedantic: only the one the package carries an override for.
         lintian = require("lintian", "lintian")
-        known = subprocess.run(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True,
+        known = harness_command(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True,
                                text=True, timeout=120).stdout.split()
-        result = subprocess.run([lintian, *lintian_options(known), self.names["changes"]],
+        result = harness_command([lintian, *lintian_options(known), self.names["changes"]],
                                 cwd=self.first, capture_output=True, text=True, timeout=600)
         self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 from elf import hash_tables, imports, needed, tool
-from harness import program, require
+from harness import command, program, require
 
 PROGRAMS = {name: program(name) for name in ("hello", "quadratic")}
 
@@ -116,7 +116,7 @@ class Binary(unittest.TestCase):
                "andn %eax, %ebx, %ecx\naddsd %xmm0, %xmm1\nfisttpl (%eax)\nemms\n" \
                "cmovne %eax, %ecx\nfcomip %st(1), %st\ntzcnt %eax, %ecx\n"
         with tempfile.TemporaryDirectory() as scratch:
-            subprocess.run([require("as", "binutils"), "--32", "-o", f"{scratch}/newer.o", "-"],
+            command([require("as", "binutils"), "--32", "-o", f"{scratch}/newer.o", "-"],
                            input=code, text=True, check=True, timeout=60)
             found = [line.split("\t")[-1].split()[0] for line in beyond_i686(f"{scratch}/newer.o")]
         self.assertEqual(found, ["popcnt", "crc32", "lzcnt", "movbe", "andn", "addsd", "fisttpl", "emms"])
@@ -131,7 +131,7 @@ class Binary(unittest.TestCase):
                     "Stack clash protection": "unknown, no -fstack-clash-protection instructions found",
                     "Control flow integrity": "no, not found!"}
         for name, path in self.each():
-            result = subprocess.run([require("hardening-check", "devscripts"), path],
+            result = command([require("hardening-check", "devscripts"), path],
                                     capture_output=True, text=True, timeout=120)
             verdict = lambda text: text.split(",")[0].rstrip("!")
             lines = {key: verdict(value) for key, value in

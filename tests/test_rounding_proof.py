@@ -11,7 +11,7 @@ import unittest
 from fractions import Fraction
 from pathlib import Path
 
-from harness import require
+from harness import command, require
 
 SOURCE = Path(os.environ["SOURCE_DIR"])
 TEMPLATE = (SOURCE / "quadratic/roots/roots_error.g").read_text()
@@ -39,7 +39,7 @@ def proven(substitutions, bound):
     exponent = bound.denominator.bit_length() - 1  # a dyadic bound, as Gappa writes it
     script = script.replace("BOUND", f"{bound.numerator}b-{exponent}")
     try:
-        result = subprocess.run([require("gappa", "gappa")], input=script, capture_output=True, text=True,
+        result = command([require("gappa", "gappa")], input=script, capture_output=True, text=True,
                                 timeout=60)
     except subprocess.TimeoutExpired:
         # Gappa 1.8 may go on searching for a bound it cannot prove.

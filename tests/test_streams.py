@@ -5,6 +5,7 @@ import os
 import pty
 import resource
 import select
+import signal
 import socket
 import struct
 import subprocess
@@ -13,6 +14,7 @@ import threading
 import time
 import tty
 import unittest
+from pathlib import Path
 
 from harness import EQUATION, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, program, run, started_program
 
@@ -356,24 +358,42 @@ def socket_input(family, kind, answers, shut_ours=None, shut_theirs=None):
     return make
 
 
-def reset_connection(answers):
-    """A TCP connection over the loopback whose peer sent the answers and
-    then reset it (SO_LINGER 0), the answers still queued."""
-    def make():
-        with socket.create_server(("127.0.0.1", 0)) as server:
-            theirs = socket.create_connection(server.getsockname())
-            ours, _ = server.accept()
-        theirs.sendall(answers)
-        theirs.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        theirs.close()
-        poller = select.poll()
-        poller.register(ours, select.POLLERR)
-        if not poller.poll(10_000):
-            raise AssertionError("the reset did not arrive within 10 s")
-        fd = os.dup(ours.fileno())
+def wait_for_state(pid, state):
+    """Waits until the process pid is in state (as /proc/PID/stat has it)."""
+    deadline = time.monotonic() + 10
+    while Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != state:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"pid {pid} not in state {state} within 10 s")
+        time.sleep(0.01)
+
+
+def on_reset_connection(answers, blocking):
+    """quadratic on a TCP connection over the loopback whose peer, while
+    quadratic waits on it, sends the answers and resets it (SO_LINGER 0):
+    (status, stdout, stderr).  quadratic is stopped meanwhile, so that it
+    finds the bytes and the reset there together when it goes on."""
+    with socket.create_server(("127.0.0.1", 0)) as server:
+        theirs = socket.create_connection(server.getsockname())
+        ours, _ = server.accept()
+    ours.setblocking(blocking)
+    try:
+        with started_program(QUADRATIC, stdin=ours.fileno(), stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE) as process:
+            time.sleep(0.3)  # quadratic is waiting in read or poll by now
+            process.send_signal(signal.SIGSTOP)
+            wait_for_state(process.pid, "T")
+            theirs.sendall(answers)
+            theirs.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            theirs.close()
+            poller = select.poll()
+            poller.register(ours, select.POLLERR)
+            if not poller.poll(10_000):
+                raise AssertionError("the reset did not arrive within 10 s")
+            process.send_signal(signal.SIGCONT)
+            stdout, stderr = process.communicate(timeout=10)
+            return process.returncode, stdout, stderr
+    finally:
         ours.close()
-        return fd, lambda: None
-    return make
 
 
 class NonBlockingInput(unittest.TestCase):
@@ -411,7 +431,9 @@ class NonBlockingInput(unittest.TestCase):
                            b"quadratic: el segundo coeficiente no se ha podido leer de la entrada "
                            b"estandar\n"))]:
             with self.subTest(answers=answers):
-                self.check(reset_connection(answers), expected)
+                outcomes = {blocking: on_reset_connection(answers, blocking) for blocking in (True, False)}
+                self.assertEqual(outcomes[False], outcomes[True])
+                self.assertEqual(outcomes[True], expected)
 
     def test_one_socket_for_both_whose_peer_went_away_with_the_prompt_unread(self):
         # The peer closes once the first prompt is in it, unread; SIGPIPE

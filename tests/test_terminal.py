@@ -9,6 +9,7 @@ import unittest
 from pathlib import Path
 
 from harness import program, require
+from harness import command as harness_command
 
 PAUSE_LINE = "Pulse una tecla para continuar"
 PAUSE = f"""#!/bin/sh
@@ -29,15 +30,15 @@ class Terminal(unittest.TestCase):
         self.tmux = ["tmux", "-S", str(self.folder / "socket")]
         command = (f'PATH="{self.folder}:$PATH" "{program("quadratic")}"; '
                    f'echo "status=$?"; sleep 60')
-        subprocess.run(self.tmux + ["-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30",
+        harness_command(self.tmux + ["-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30",
                                     command], check=True, env={**os.environ, "TERM": "xterm"}, timeout=120)
 
     def tearDown(self):
-        subprocess.run(self.tmux + ["kill-server"], capture_output=True, timeout=120)
+        harness_command(self.tmux + ["kill-server"], capture_output=True, timeout=120)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def screen(self):
-        return subprocess.run(self.tmux + ["capture-pane", "-p", "-J"], check=True,
+        return harness_command(self.tmux + ["capture-pane", "-p", "-J"], check=True,
                               capture_output=True, text=True, timeout=120).stdout
 
     def wait_for(self, text):
@@ -50,8 +51,8 @@ class Terminal(unittest.TestCase):
         self.fail(f"{text!r} never appeared on the screen:\n{self.screen()}")
 
     def type(self, keys):
-        subprocess.run(self.tmux + ["send-keys", "-l", "--", keys], check=True, timeout=120)
-        subprocess.run(self.tmux + ["send-keys", "Enter"], check=True, timeout=120)
+        harness_command(self.tmux + ["send-keys", "-l", "--", keys], check=True, timeout=120)
+        harness_command(self.tmux + ["send-keys", "Enter"], check=True, timeout=120)
 
     def test_dialogue_result_then_pause(self):
         screen = self.wait_for("Introduzca el primer coeficiente:")
@@ -70,7 +71,7 @@ class Terminal(unittest.TestCase):
         time.sleep(0.2)
         self.assertNotIn("status=", self.screen())  # still waiting for the key
 
-        subprocess.run(self.tmux + ["send-keys", "-l", "x"], check=True, timeout=120)
+        harness_command(self.tmux + ["send-keys", "-l", "x"], check=True, timeout=120)
         self.assertIn("status=0", self.wait_for("status="))
 
 

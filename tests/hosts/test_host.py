@@ -19,6 +19,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
+from harness import command as harness_command  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 ARCH = os.environ["ARCH"]
@@ -44,7 +45,7 @@ def inside(command, stdin=b"", timeout=3600):
     """Runs command (a shell line) in the clone, with a small environment."""
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
            "TERM": "xterm"}
-    return subprocess.run(
+    return harness_command(
         [*PERSONALITY, "unshare", "--mount", "--propagation", "private", "sh", "-c", IN_SYSTEM, "sh", str(ROOT),
          "env", "-i", *[f"{k}={v}" for k, v in env.items()], "sh", "-c", f"cd {CLONE} && {command}"],
         input=stdin, capture_output=True, timeout=timeout)
@@ -73,7 +74,7 @@ class BuildHost(unittest.TestCase):
             # Release is past its Valid-Until date; apt would refuse it.  Only
             # in this throwaway system: stable releases carry no such date.
             (ROOT / "etc/apt/apt.conf.d/99snapshot").write_text('Acquire::Check-Valid-Until "false";\n')
-        subprocess.run(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
+        harness_command(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
                        check=True, timeout=600)
 
     @classmethod

@@ -11,6 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from elf import hash_tables, imports, needed  # noqa: E402
+from harness import command  # noqa: E402
 
 WORK = Path(os.environ["WORK_DIR"])
 SUITES = os.environ["HOSTS"].split(",")  # SUITE-ARCH
@@ -41,7 +42,7 @@ class SamePrograms(unittest.TestCase):
                     self.assertEqual(facts[suite], first, f"{suite} against {SUITES[0]}")
 
     def test_same_table_of_runs(self):
-        tables = {suite: subprocess.run([os.environ["RUN_TABLE"], str(built(suite) / PROGRAMS[0]),
+        tables = {suite: command([os.environ["RUN_TABLE"], str(built(suite) / PROGRAMS[0]),
                                          str(built(suite) / PROGRAMS[1])],
                                         capture_output=True, check=True, timeout=600).stdout
                   for suite in SUITES}
@@ -55,7 +56,7 @@ class SamePrograms(unittest.TestCase):
         # it, within the regression guards, and within 2% between the hosts.
         ratios = {}
         for suite in SUITES:
-            result = subprocess.run([os.environ["STARTUP_COST"], str(built(suite))],
+            result = command([os.environ["STARTUP_COST"], str(built(suite))],
                                     env={**os.environ, "COUNTER": os.environ["COUNTER"]},
                                     capture_output=True, text=True, timeout=600)
             print(f"built on {suite}:\n{result.stdout}", file=sys.stderr)

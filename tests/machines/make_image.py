@@ -17,6 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
+from harness import command  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 KERNELS = os.environ["KERNELS"].split(",")
@@ -53,12 +54,12 @@ def main():
         getty.mkdir(parents=True)
         (getty / "autologin.conf").write_text(AUTOLOGIN)
         (root / "root/.bashrc").write_text(BASHRC)
-        subprocess.run(["chroot", str(root), "apt-get", "clean"], check=True, timeout=900)
+        command(["chroot", str(root), "apt-get", "clean"], check=True, timeout=900)
         for flavour in KERNELS:
             for kind, pattern in (("vmlinuz", f"vmlinuz-*-{flavour}"), ("initrd", f"initrd.img-*-{flavour}")):
                 (found,) = (root / "boot").glob(pattern)
                 shutil.copy(found, IMAGES / f"{kind}-{flavour}")
-        subprocess.run(["mkfs.ext4", "-q", "-F", "-L", "guest", "-d", str(root),
+        command(["mkfs.ext4", "-q", "-F", "-L", "guest", "-d", str(root),
                         str(IMAGES / "disk.raw"), DISK_SIZE], check=True, timeout=900)
     finally:
         remove_system(root)

@@ -38,7 +38,7 @@ import pexpect
 import pexpect.fdpexpect
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import PROMPTS  # noqa: E402
+from harness import PROMPTS, command
 
 SUITE = os.environ["SUITE"]
 KERNEL = os.environ["KERNEL"]
@@ -98,7 +98,7 @@ class Machine(unittest.TestCase):
         for path in (PACKAGE, STACK_SMASH, RUN_TABLE):
             shutil.copy(path, payload / path.name)
         cls.payload_disk = RUN / "payload.raw"
-        subprocess.run(["mkfs.ext4", "-q", "-F", "-L", "payload", "-d", str(payload), str(cls.payload_disk),
+        command(["mkfs.ext4", "-q", "-F", "-L", "payload", "-d", str(payload), str(cls.payload_disk),
                         "64M"], check=True, timeout=120)
         serial = RUN / "serial.socket"
         cls.qemu_log = open(RUN / "qemu.log", "wb")
@@ -182,11 +182,11 @@ class Machine(unittest.TestCase):
             self.assertEqual(status, 0, output)
             # Unmounted, the payload disk is whole for debugfs to read here.
             self.assertEqual(self.shell("umount /mnt")[0], 0)
-            guest = subprocess.run(["debugfs", "-R", "cat /table.txt", str(self.payload_disk)],
+            guest = command(["debugfs", "-R", "cat /table.txt", str(self.payload_disk)],
                                    check=True, capture_output=True, text=True, timeout=120).stdout
             unpacked = RUN / "package"
-            subprocess.run(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=120)
-            here = subprocess.run([str(RUN_TABLE), str(unpacked / "usr/bin/hello"),
+            command(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=120)
+            here = command([str(RUN_TABLE), str(unpacked / "usr/bin/hello"),
                                    str(unpacked / "usr/bin/quadratic")],
                                   check=True, capture_output=True, text=True, timeout=120).stdout
             self.assertTrue(guest, "the guest wrote no table")

@@ -17,7 +17,7 @@ from math import isqrt
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import program, run_many, solve_line  # noqa: E402
+from harness import command, program, run_many, solve_line
 from reference import bits, correctly_rounded_roots, distance_to_midpoint  # noqa: E402
 
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
@@ -137,7 +137,7 @@ def families():
 
 def probe(path, triples):
     text = "".join(f"{a} {b} {c}\n" for a, b, c in triples)
-    out = subprocess.run([path], input=text, capture_output=True, text=True, check=True,
+    out = command([path], input=text, capture_output=True, text=True, check=True,
                          timeout=600).stdout
     return [line.split() for line in out.splitlines()]
 
@@ -163,11 +163,13 @@ class AgainstReference(unittest.TestCase):
                         differences.append((triple, fields, want))
                 self.assertEqual(differences[:5], [], f"{len(differences)} of {len(triples)} differ")
 
-    def test_probe_i386(self):
-        self.check_probe(os.environ["ROOTS_PROBE"])
-
-    def test_probe_native(self):
-        self.check_probe(os.environ["ROOTS_PROBE_NATIVE"])
+    def test_probes(self):
+        # The i386 build's, and the x86-64 one's where it is built.
+        probes = [path for path in os.environ.get("ROOTS_PROBES", "").split(":") if path]
+        self.assertTrue(probes, "ROOTS_PROBES must name the probes")
+        for path in probes:
+            with self.subTest(probe=Path(path).name):
+                self.check_probe(path)
 
     def test_real_program(self):
         quadratic = [program("quadratic")]

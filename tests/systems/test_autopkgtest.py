@@ -17,6 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import archive  # noqa: E402
+from harness import command  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -42,13 +43,13 @@ class Autopkgtest(unittest.TestCase):
         WORK.mkdir(parents=True, exist_ok=True)
         tarball = WORK / f"autopkgtest-{SUITE}-i386.tar"
         tarball.unlink(missing_ok=True)
-        made = subprocess.run(["mmdebstrap", "--variant=minbase", "--arch=i386", SUITE, str(tarball), archive()],
+        made = command(["mmdebstrap", "--variant=minbase", "--arch=i386", SUITE, str(tarball), archive()],
                               capture_output=True, text=True, timeout=900)
         self.assertEqual(made.returncode, 0, made.stderr[-3000:])
         output = WORK / f"autopkgtest-{SUITE}"
         shutil.rmtree(output, ignore_errors=True)
         # -U: mmdebstrap's tarballs carry no apt lists.
-        result = subprocess.run(["autopkgtest", "-U", "-o", str(output), str(PACKAGE), str(dsc), "--",
+        result = command(["autopkgtest", "-U", "-o", str(output), str(PACKAGE), str(dsc), "--",
                                  "unshare", "--arch", "i386", "--release", SUITE, "--tarball", str(tarball)],
                                 capture_output=True, text=True, timeout=1500)
         summary = (output / "summary").read_text() if (output / "summary").exists() else ""

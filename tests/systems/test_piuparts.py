@@ -13,6 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import KEYRING, archive  # noqa: E402
+from harness import command  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -34,7 +35,7 @@ class Piuparts(unittest.TestCase):
             raise AssertionError("piuparts is not installed (Debian package piuparts)")
         WORK.mkdir(parents=True, exist_ok=True)
         log = WORK / f"piuparts-{SUITE}.log"
-        result = subprocess.run([piuparts, "--arch=i386", f"--distribution={SUITE}", f"--mirror={archive()}",
+        result = command([piuparts, "--arch=i386", f"--distribution={SUITE}", f"--mirror={archive()}",
                                  f"--keyring={KEYRING}", f"--log-file={log}", *OPTIONS, str(PACKAGE)],
                                 capture_output=True, text=True, timeout=1500)
         self.assertEqual(result.returncode, 0, (result.stdout + result.stderr)[-4000:])

@@ -20,6 +20,7 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
 from debian_system import debootstrap, lintian_options, remove_system  # noqa: E402
+from harness import command  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -32,7 +33,7 @@ def inside(*argv, stdin=b"", cwd="/", timeout=1200):
     """Runs argv in the system with a small, fixed environment."""
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
            "DEBIAN_FRONTEND": "noninteractive"}
-    return subprocess.run(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
+    return command(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
                            "sh", "-c", 'cd "$0" && exec "$@"', cwd, *argv],
                           input=stdin, capture_output=True, timeout=timeout)
 
@@ -44,7 +45,7 @@ def checked(result):
 
 
 def files_of(deb):
-    listing = subprocess.run(["dpkg-deb", "--contents", str(deb)], check=True, capture_output=True,
+    listing = command(["dpkg-deb", "--contents", str(deb)], check=True, capture_output=True,
                              text=True, timeout=60).stdout
     return sorted(line.split()[-1] for line in listing.splitlines())
 
@@ -95,7 +96,7 @@ class SourcePackage(unittest.TestCase):
         if not blhc:
             raise AssertionError("blhc is not installed (Debian package blhc)")
         # --debian, as Debian's package pipeline runs it.
-        result = subprocess.run([blhc, "--debian", "--ignore-flag", "-D_FORTIFY_SOURCE=2", str(self.log)],
+        result = command([blhc, "--debian", "--ignore-flag", "-D_FORTIFY_SOURCE=2", str(self.log)],
                                 capture_output=True, text=True, timeout=120)
         self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 
@@ -111,21 +112,21 @@ class SourcePackage(unittest.TestCase):
                 self.assertEqual(self.built_deb().read_bytes(), first)
 
     def test_5_an_upgrade_leaves_the_new_files_and_nothing_of_the_old(self):
-        # The same source as version 0.9, then the workflow's package over it
+        # The same source as version 0.9-1, then the workflow's package over it
         # (the last test: it changes the unpacked source).
-        checked(inside("sh", "-c", "sed -i '1s/(.*)/(0.9)/' debian/changelog && "
+        checked(inside("sh", "-c", "sed -i '1s/(.*)/(0.9-1)/' debian/changelog && "
                        "dpkg-buildpackage -us -uc -b", cwd=f"{BUILD}/source"))
-        (old,) = (ROOT / BUILD.lstrip("/")).glob("hola-cuadratica_0.9_i386.deb")
+        (old,) = (ROOT / BUILD.lstrip("/")).glob("hola-cuadratica_0.9-1_i386.deb")
         shutil.copy(PACKAGE, ROOT / "tmp" / PACKAGE.name)
         checked(inside("dpkg", "-i", f"{BUILD}/{old.name}"))
         checked(inside("dpkg", "-i", f"/tmp/{PACKAGE.name}"))
         listed = checked(inside("dpkg-query", "-W", "-f=${Version}", "hola-cuadratica")).stdout
-        self.assertEqual(listed.decode(), subprocess.run(
+        self.assertEqual(listed.decode(), command(
             ["dpkg-deb", "--field", str(PACKAGE), "Version"], check=True, capture_output=True,
             text=True, timeout=60).stdout.strip())
         unpacked = WORK / f"{SUITE}-unpacked"
         shutil.rmtree(unpacked, ignore_errors=True)
-        subprocess.run(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=60)
+        command(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=60)
         installed = checked(inside("dpkg-query", "-L", "hola-cuadratica")).stdout.decode().split()
         expected = ["/" + path.lstrip("./").rstrip("/") for path in files_of(PACKAGE) if path != "./"]
         self.assertEqual(sorted(path.rstrip("/") for path in installed if path != "/."), sorted(expected))

@@ -16,7 +16,7 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
 from debian_system import debootstrap, mounts_under, remove_system  # noqa: E402
-from harness import PROMPTS, WHOLE_RUN  # noqa: E402
+from harness import PROMPTS, WHOLE_RUN, command
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -40,7 +40,7 @@ def files_of_system():
 def inside(*argv, stdin=b"", **environment):
     """Runs argv in the system with a small, fixed environment."""
     env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C", **environment}
-    return subprocess.run(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
+    return command(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
                            *argv], input=stdin, capture_output=True, timeout=120)
 
 
@@ -93,9 +93,9 @@ class System(unittest.TestCase):
                 self.assertEqual("NOMBRE" in text, language == ["-L", "es"])
 
     def test_4_purge_leaves_nothing(self):
-        packaged = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(PACKAGE)], check=True,
+        packaged = command(["dpkg-deb", "--fsys-tarfile", str(PACKAGE)], check=True,
                                   capture_output=True, timeout=120).stdout
-        listing = subprocess.run(["tar", "-t"], input=packaged, check=True,
+        listing = command(["tar", "-t"], input=packaged, check=True,
                                  capture_output=True, timeout=120).stdout.decode().split()
         result = inside("dpkg", "--purge", "hola-cuadratica")
         self.assertEqual(result.returncode, 0, result.stderr.decode())

@@ -1,0 +1,24 @@
+#!/bin/sh
+# The upstream release: OUT/consola-VERSION.tar.gz, the source tree without
+# debian/ (which is the Debian package's, not upstream's), and
+# OUT/SHA256SUMS.  The same bytes every time: names sorted, owners and
+# modes fixed, every file dated from the release day, gzip without a name
+# or a time stamp.
+#   packaging/make-release.sh SOURCE OUT VERSION DATE
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+source=$1 version=$3 date=$4
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+name=consola-$version
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+"$here/copy-tree.sh" "$source" "$scratch/$name"
+rm -rf "$scratch/$name/debian"
+# Group and others never write, whatever the umask of the checkout.
+chmod -R u+w,go-w,go+rX "$scratch/$name"
+tar -C "$scratch" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+    --mtime="$date 00:00:00Z" -cf - "$name" | gzip -9n > "$out/$name.tar.gz"
+(cd "$out" && sha256sum "$name.tar.gz" > SHA256SUMS)
+echo "$out/$name.tar.gz"
