@@ -3,6 +3,7 @@
 
 option(CONSOLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(CONSOLE_FUZZ "Build with libFuzzer's coverage as well, and the fuzz targets (with clang)" OFF)
+option(CONSOLE_COVERAGE "Build the programs with gcov's instrumentation, for the coverage report" OFF)
 option(CONSOLE_NATIVE_TOOLS "Build the x86-64 variants of the tests' tools too (needs a 64-bit compiler and C library)" ON)
 
 # With CONSOLE_SANITIZE or CONSOLE_FUZZ, the sanitizers, for the programs
@@ -52,6 +53,13 @@ target_compile_options(console_code INTERFACE
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
   -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 target_link_libraries(console_code INTERFACE console_sanitizers)
+# With CONSOLE_COVERAGE, gcov's counts, at -O0 so that each line and
+# decision of the source stays one in the code; libgcov's imports make such
+# a program no deliverable.
+if(CONSOLE_COVERAGE)
+  target_compile_options(console_code INTERFACE --coverage -O0 -fprofile-update=atomic)
+  target_link_options(console_code INTERFACE --coverage)
+endif()
 
 # A deliverable program: PIE, full RELRO, non-executable stack, only the
 # libraries it really calls, and both symbol hash tables (glibc before 2.5

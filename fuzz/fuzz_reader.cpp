@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
         lseek(fd, 0, SEEK_SET) != 0)
         __builtin_trap();
-    FileDescriptorInput in(fd);
+    // Nothing is ever gathered in it, so its flushes write nothing.
+    Output no_prompts(-1);
+    FileDescriptorInput in(fd, no_prompts);
     // Where the next reader of the file starts, once the unread bytes are back.
     const auto position = [&] {
         in.give_back_unread();

@@ -8,8 +8,13 @@ int wait_until_ready(int fd, short events)
 {
     pollfd ready{fd, events, 0};
     const int count = poll(&ready, 1, -1);
+    // poll fails only for want of kernel memory, or with EINTR after a
+    // signal handler ran, and the programs install none: no test can make
+    // either.
+    // GCOVR_EXCL_START
     if (count < 0)
         return errno == EINTR ? 0 : -1;
+    // GCOVR_EXCL_STOP
     return ready.revents;
 }
 
@@ -37,7 +42,7 @@ int write_all(int fd, const char* data, std::size_t size)
             if (hung_up)
                 return EIO;
             const int ready = wait_until_ready(fd, POLLOUT);
-            if (ready >= 0) {
+            if (ready >= 0) { // GCOVR_EXCL_BR_LINE: poll's failure, as above
                 hung_up = (ready & (POLLHUP | POLLERR)) != 0;
                 continue;
             }

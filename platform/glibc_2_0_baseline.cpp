@@ -73,10 +73,15 @@ __attribute__((visibility("hidden"), no_stack_protector)) int __wrap___libc_star
     VoidFunction rtld_fini, void* stack_end)
 {
     set_stack_guard(argv + argc + 1);
-    return libc_start_main_2_0(main, argc, argv, init ? init : run_constructors, fini, rtld_fini,
-                               stack_end);
+    // A non-null init comes only from start files older than glibc 2.34,
+    // which no build of ours links: that branch no test can take.  Nor
+    // the return: the process ends inside the call.
+    return libc_start_main_2_0(main, argc, argv, init ? init : run_constructors, fini, rtld_fini, // GCOVR_EXCL_BR_LINE
+                               stack_end); // GCOVR_EXCL_LINE
 }
 
-__attribute__((visibility("hidden"))) void __wrap___cxa_finalize(void*) {}
+// Called at exit after gcov has written what it counted: no test's counts
+// show it.
+__attribute__((visibility("hidden"))) void __wrap___cxa_finalize(void*) {} // GCOVR_EXCL_LINE
 
 }

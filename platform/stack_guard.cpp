@@ -64,6 +64,9 @@ struct KernelSignalAction {
 static_assert(sizeof(KernelSignalAction) == 20);
 constexpr long kernel_signal_set_size = sizeof KernelSignalAction::mask;
 
+// The overrun handler's, below: it ends the process by a signal, before
+// gcov can write what it counted, so no test's counts show it.
+// GCOVR_EXCL_START
 [[gnu::always_inline, gnu::no_stack_protector]] inline void set_signal_action(int signal,
                                                                            std::uint32_t handler)
 {
@@ -102,5 +105,6 @@ __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack
     for (;;)
         linux_system_call(__NR_exit_group, status_as_if_aborted);
 }
+// GCOVR_EXCL_STOP
 
 }

@@ -25,7 +25,7 @@ int main()
     Output output(STDOUT_FILENO);
     // Before the program waits for input, whatever standard output is (a
     // pipe into tee, a file), the prompt that asks for it is out.
-    FileDescriptorInput input(STDIN_FILENO, &output);
+    FileDescriptorInput input(STDIN_FILENO, output);
     Coefficients q{};
     const Question questions[] = {
         {"Introduzca el primer coeficiente:  \n", "primer", &q.a},

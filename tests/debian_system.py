@@ -18,10 +18,12 @@ def archive():
 
 
 def debootstrap(suite, root, cache, *options):
-    """A fresh minimal system of suite in root; downloads are kept in cache."""
+    """A fresh minimal system of suite in root; downloads are kept in cache,
+    which one debootstrap at a time uses (flock): two at once take each
+    other's half-downloaded packages."""
     remove_system(root)
     cache.mkdir(parents=True, exist_ok=True)
-    command(["debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
+    command(["flock", str(cache) + ".lock", "debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
                     f"--cache-dir={cache}", suite, str(root), archive()],
                    check=True, stdout=subprocess.DEVNULL, timeout=1200)
 

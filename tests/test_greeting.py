@@ -30,7 +30,10 @@ class Greeting(unittest.TestCase):
             env = {**os.environ, "ASAN_OPTIONS": "detect_leaks=0"}
             command([strace, "-qq", "-e", "trace=write", "-o", log, *HELLO], check=True,
                            capture_output=True, env=env, timeout=60)
-            self.assertEqual(Path(log).read_text().split(), ['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11'])
+            # Its writes to standard output (a coverage build also writes its counts).
+            writes = [line.split() for line in Path(log).read_text().splitlines()
+                      if line.startswith("write(1,")]
+            self.assertEqual(writes, [['write(1,', '"Hola', 'Mundo\\n",', '11)', '=', '11']])
 
     def test_standard_input_is_left_unread(self):
         with tempfile.NamedTemporaryFile() as file:

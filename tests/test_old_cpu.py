@@ -1,15 +1,19 @@
-"""Both programs under qemu-i386 emulating a Pentium II (i686, no SSE) give the
-same output as on this machine."""
+"""Both programs under qemu-i386 emulating a Pentium II (i686, no SSE): the
+bytes, the messages and the statuses they must give, roots included (the
+exact reference's, or the texts of NaN and infinity)."""
 
 import shutil
 import unittest
 
-from harness import program, run
+from harness import PAUSE_MARK, PROMPTS, program, run, solve_line
+from reference import correctly_rounded_roots
 
 QEMU = shutil.which("qemu-i386")
-INPUTS = [b"1 -3 2", b"3 5 -2", b"1 -200 1", b"1 0 1", b"0 2 5", b"-1 2 0",
-          b"100 -2030043300 3",  # the exact path
-          b"-2147483648 -2147483648 2147483647", b"1.5"]
+# coefficients, and the roots' texts where the reference has none
+INPUTS = [((1, -3, 2), None), ((3, 5, -2), None), ((1, -200, 1), None), ((-1, 2, 0), None),
+          ((100, -2030043300, 3), None),  # the exact path
+          ((-2147483648, -2147483648, 2147483647), None),
+          ((1, 0, 1), ("-nan", "-nan")), ((0, 2, 5), ("-nan", "-inf"))]
 
 
 class Pentium2(unittest.TestCase):
@@ -18,19 +22,29 @@ class Pentium2(unittest.TestCase):
         if not QEMU:
             raise AssertionError("qemu-i386 is not installed (Debian package qemu-user)")
 
-    def same(self, name, stdin):
-        native = run([program(name)], stdin)
-        emulated = run([QEMU, "-cpu", "pentium2", program(name)], stdin)
-        self.assertEqual((emulated.status, emulated.stdout, emulated.stderr),
-                         (native.status, native.stdout, native.stderr))
+    @staticmethod
+    def emulated(name, stdin):
+        return run([QEMU, "-cpu", "pentium2", program(name)], stdin)
 
     def test_hello(self):
-        self.same("hello", b"")
+        result = self.emulated("hello", b"")
+        self.assertEqual((result.status, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
 
     def test_quadratic(self):
-        for stdin in INPUTS:
-            with self.subTest(stdin=stdin):
-                self.same("quadratic", stdin)
+        for coefficients, texts in INPUTS:
+            with self.subTest(coefficients=coefficients):
+                if texts is None:
+                    texts = [f"{root:f}" for root in correctly_rounded_roots(*coefficients)]
+                result = self.emulated("quadratic", " ".join(map(str, coefficients)).encode())
+                self.assertEqual((result.status, result.stderr), (0, b""))
+                self.assertTrue(result.stdout.startswith(b"".join(PROMPTS)), result.stdout)
+                self.assertEqual(solve_line(result.stdout), f"x toma el valor de {texts[0]} y {texts[1]}")
+
+    def test_a_refused_coefficient(self):
+        result = self.emulated("quadratic", b"1.5")
+        self.assertEqual((result.status, result.stdout, result.stderr), (
+            1, PROMPTS[0] + PAUSE_MARK,
+            b"quadratic: el primer coeficiente no es un numero entero: lleva caracteres tras las cifras\n"))
 
 
 if __name__ == "__main__":

@@ -425,11 +425,18 @@ class NonBlockingInput(unittest.TestCase):
         for answers, expected in [
                 (b"1 -3 2\n", SOLVED),
                 (b"", NOT_READ),
-                # The error comes once the queued bytes are taken: in the
-                # middle of the second number, whose digits might go on.
+                # The error comes once the queued bytes are taken: after a
+                # sign, in the middle of a number whose digits might go on,
+                # after the third.
+                (b"1 -", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK,
+                          b"quadratic: el segundo coeficiente no se ha podido leer de la entrada "
+                          b"estandar\n")),
                 (b"1 -3", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK,
                            b"quadratic: el segundo coeficiente no se ha podido leer de la entrada "
-                           b"estandar\n"))]:
+                           b"estandar\n")),
+                (b"1 -3 2", (1, b"".join(PROMPTS) + PAUSE_MARK,
+                             b"quadratic: el tercer coeficiente no se ha podido leer de la entrada "
+                             b"estandar\n"))]:
             with self.subTest(answers=answers):
                 outcomes = {blocking: on_reset_connection(answers, blocking) for blocking in (True, False)}
                 self.assertEqual(outcomes[False], outcomes[True])
@@ -553,6 +560,36 @@ class FailedWrite(unittest.TestCase):
         self.assertEqual(drained(), b"quadratic: no se ha podido escribir en la salida estandar\n"
                          + PAUSE_MARK)
         self.assertEqual((result.status, result.pauses), (1, 1))
+
+    def test_a_first_write_interrupted_is_written_again_and_one_that_takes_nothing_fails(self):
+        preload = f'mode=$1; shift; LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_WRITE=$mode exec "$@"'
+        for name, argv, stdin, whole, pause in [("hello", HELLO, b"", b"Hola Mundo\n", b""),
+                                                ("quadratic", QUADRATIC, b"1 -3 2\n", WHOLE_RUN, PAUSE_MARK)]:
+            failed = f"{name}: no se ha podido escribir en la salida estandar\n".encode()
+            for mode, expected in [("interrupt", (0, whole + pause, b"")), ("nothing", (1, pause, failed))]:
+                with self.subTest(program=name, first_write=mode):
+                    result = run([mode, *argv], stdin, shell_wrap=preload)
+                    self.assertEqual((result.status, result.stdout, result.stderr), expected)
+
+    def test_an_interrupted_read_is_made_again(self):
+        result = run(QUADRATIC, b"1 -3 2\n", shell_wrap=(
+            f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_READ=interrupt exec "$@"'))
+        self.assertEqual((result.status, result.stdout, result.stderr), (0, WHOLE_RUN + PAUSE_MARK, b""))
+
+    def test_a_hung_up_output_that_keeps_answering_eagain_fails_instead_of_spinning(self):
+        # Every write to the pty fails with EAGAIN, while poll says it is
+        # hung up: the write error, within the time limit.
+        for name, argv, stdin in [("hello", HELLO, b""), ("quadratic", QUADRATIC, b"1 -3 2\n")]:
+            with self.subTest(program=name):
+                master, slave = pty.openpty()
+                os.close(master)
+                try:
+                    result = run(argv, stdin, stdout=slave, timeout=10, shell_wrap=(
+                        f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_WRITE=again exec "$@"'))
+                finally:
+                    os.close(slave)
+                self.assertEqual((result.status, result.stderr),
+                                 (1, f"{name}: no se ha podido escribir en la salida estandar\n".encode()))
 
     def test_nothing_more_on_standard_error_after_a_failed_message(self):
         # Two messages are due (the input error, then the full device); the

@@ -13,7 +13,7 @@ void report(std::initializer_list<std::string_view> parts);
 
 // Standard output, gathered in a buffer of its own and handed to write(2)
 // only where the bytes must be out (flush): before each read, before a
-// message on standard error, before the pause.
+// message on standard error, before the pause, and when the buffer is full.
 class Output {
 public:
     explicit Output(int fd) : fd_(fd) {}

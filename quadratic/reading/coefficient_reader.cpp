@@ -13,9 +13,9 @@ bool is_digit(int c)
 
 std::string_view describe(ReadStatus status)
 {
-    switch (status) {
-    case ReadStatus::ok:
-        break;
+    switch (status) { // GCOVR_EXCL_BR_LINE: no caller describes success
+    case ReadStatus::ok: // GCOVR_EXCL_LINE
+        break;           // GCOVR_EXCL_LINE
     case ReadStatus::end_of_input:
         return "no se ha introducido: la entrada ha terminado";
     case ReadStatus::read_error:
@@ -27,7 +27,7 @@ std::string_view describe(ReadStatus status)
     case ReadStatus::out_of_range:
         return "esta fuera del rango de -2147483648 a 2147483647";
     }
-    __builtin_unreachable();
+    __builtin_unreachable(); // GCOVR_EXCL_LINE
 }
 
 ReadStatus read_coefficient(FileDescriptorInput& in, std::int32_t& value)

@@ -9,10 +9,10 @@
 
 bool FileDescriptorInput::refill()
 {
-    if (ended_ || failed_)
+    // A terminal's end of input is not for good: once seen, it stays.
+    if (ended_)
         return false;
-    if (tied_)
-        tied_->flush();
+    tied_.flush();
     // Whether the last wait ended with the input hung up or in error.
     bool hung_up = false;
     for (;;) {
@@ -38,7 +38,8 @@ bool FileDescriptorInput::refill()
                 return false;
             }
             const int ready = wait_until_ready(fd_, POLLIN | POLLRDHUP);
-            if (ready >= 0) {
+            // poll fails only for want of kernel memory, which no test can make.
+            if (ready >= 0) { // GCOVR_EXCL_BR_LINE
                 hung_up = (ready & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
                 continue;
             }

@@ -13,13 +13,13 @@
 // the byte it handed out last, and tells whether reading failed.
 class FileDescriptorInput {
 public:
-    // tied, if given, is flushed before each read(2) that may wait, as a
-    // dialogue's prompt must be out before the answer is waited for.  That
+    // tied is flushed before each read(2) that may wait, as a dialogue's
+    // prompt must be out before the answer is waited for.  That
     // is only when every byte read so far has been taken, so the file's
     // offset then equals the bytes taken: even a write there that kills the
     // process (SIGPIPE, SIGXFSZ) leaves a seekable input given back.  main
     // flushes at other times only after give_back_unread.
-    explicit FileDescriptorInput(int fd, Output* tied = nullptr) : fd_(fd), tied_(tied) {}
+    FileDescriptorInput(int fd, Output& tied) : fd_(fd), tied_(tied) {}
 
     int next()
     {
@@ -52,7 +52,7 @@ private:
     bool refill();
 
     int fd_;
-    Output* tied_;
+    Output& tied_;
     bool failed_ = false;
     bool ended_ = false;
     std::size_t begin_ = 0;

@@ -47,8 +47,10 @@ Dyadic dyadic(double m)
     int exponent = biased_exponent - 1075;
     // Two 32-bit counts: the 64-bit one would be a libgcc call on i386.
     const auto low = static_cast<std::uint32_t>(significand);
-    const int trailing_zeros = low != 0 ? std::countr_zero(low)
-                                        : 32 + std::countr_zero(static_cast<std::uint32_t>(significand >> 32));
+    // The m compared are binary32 midpoints, with 25 significant bits, so
+    // low is never 0 there; the other branch keeps dyadic true of any m.
+    const int trailing_zeros = low != 0 ? std::countr_zero(low) // GCOVR_EXCL_BR_LINE
+                                        : 32 + std::countr_zero(static_cast<std::uint32_t>(significand >> 32)); // GCOVR_EXCL_LINE
     significand >>= trailing_zeros;
     exponent += trailing_zeros;
     const auto value = static_cast<std::int64_t>(significand);

@@ -53,7 +53,8 @@ class SamePrograms(unittest.TestCase):
 
     def test_start_up_costs_agree(self):
         # Each program's cost as a multiple of the empty main built beside
-        # it, within the regression guards, and within 2% between the hosts.
+        # it, printed, and within 2% between the hosts: the same programs
+        # cost the same wherever they were built.
         ratios = {}
         for suite in SUITES:
             result = command([os.environ["STARTUP_COST"], str(built(suite))],

@@ -17,7 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import archive  # noqa: E402
-from harness import command  # noqa: E402
+from harness import command, require  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -32,10 +32,9 @@ class Autopkgtest(unittest.TestCase):
     def test_installed_programs(self):
         if os.geteuid() != 0:
             raise AssertionError("the systems workflow needs root")
-        for command, package in [("autopkgtest", "autopkgtest"), ("mmdebstrap", "mmdebstrap"),
-                                 ("newuidmap", "uidmap"), ("arch-test", "arch-test")]:
-            if not shutil.which(command):
-                raise AssertionError(f"{command} is not installed (Debian package {package})")
+        for tool, package in [("autopkgtest", "autopkgtest"), ("mmdebstrap", "mmdebstrap"),
+                              ("newuidmap", "uidmap"), ("arch-test", "arch-test")]:
+            require(tool, package)
         for table in ("/etc/subuid", "/etc/subgid"):
             if not has_subordinate_ids(table):
                 raise AssertionError(f"{table} gives root no subordinate ids: add root:1000000:65536")
