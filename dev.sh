@@ -26,9 +26,10 @@ fi
 # rounding proof (gappa), the machines (qemu-system-x86, python3-pexpect,
 # e2fsprogs), the systems (debootstrap, piuparts, blhc, autopkgtest,
 # mmdebstrap, uidmap, arch-test), the package's checks (lintian), the hosts'
-# clones (git), the coverage report (gcovr).  ":i386" ones come from the
+# clones (git), the coverage report (gcovr), the solvers the benchmark sets
+# the roots against (libgsl-dev, libboost-dev).  ":i386" ones come from the
 # i386 architecture, which is added when missing.
-TEST_PACKAGES="git libbenchmark-dev:i386 libc6-dbg:i386 clang libclang-rt-dev gappa
+TEST_PACKAGES="git libbenchmark-dev:i386 libc6-dbg:i386 clang libclang-rt-dev gappa libgsl-dev:i386 libboost-dev
     qemu-system-x86 python3-pexpect e2fsprogs
     debootstrap piuparts blhc autopkgtest mmdebstrap uidmap arch-test lintian gcovr"
 

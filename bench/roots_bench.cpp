@@ -1,5 +1,5 @@
-// The root computation against the plain double-precision formula, each
-// iteration solving one equation from the same pre-generated set.
+// The exact path alone, each iteration solving one equation from the same
+// pre-generated set (the roots against other solvers are solvers_bench's).
 #include "random_coefficients.hpp"
 #include "exact_root.hpp"
 #include "fast_path.hpp"
@@ -29,40 +29,6 @@ const std::vector<Coefficients>& equations()
         return triples;
     }();
     return set;
-}
-
-// The textbook formula, with D formed exactly (in 32 bits it would
-// overflow).  Kept
-// out of line, as solve_quadratic is in its own file, so that both pay for
-// one call.
-[[gnu::noinline]] Roots plain_formula(const Coefficients& q)
-{
-    const double s = std::sqrt(discriminant(q).approximate());
-    const double minus_b = -static_cast<double>(q.b);
-    const double two_a = 2.0 * q.a;
-    return {static_cast<float>((minus_b + s) / two_a), static_cast<float>((minus_b - s) / two_a)};
-}
-
-template <Roots (*Solve)(const Coefficients&)>
-void solve_each(benchmark::State& state)
-{
-    const std::vector<Coefficients>& set = equations();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Roots roots = Solve(set[i]);
-        benchmark::DoNotOptimize(roots);
-        i = (i + 1) % set.size();
-    }
-}
-
-void BM_PlainFormula(benchmark::State& state)
-{
-    solve_each<plain_formula>(state);
-}
-
-void BM_Roots(benchmark::State& state)
-{
-    solve_each<solve_quadratic>(state);
 }
 
 } // namespace
@@ -95,8 +61,6 @@ void BM_ExactPathFromZero(benchmark::State& state)
     exact_path<false>(state);
 }
 
-BENCHMARK(BM_PlainFormula);
-BENCHMARK(BM_Roots);
 BENCHMARK(BM_ExactPathFromEstimate);
 BENCHMARK(BM_ExactPathFromZero);
 BENCHMARK_MAIN();

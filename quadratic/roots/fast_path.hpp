@@ -57,9 +57,16 @@ struct FastRoots {
 // three times as many roots to the exact path as 4 would.
 constexpr std::uint32_t rounding_margin_ulps = 16;
 
+// ulps_from_binary32_midpoint(value) > rounding_margin_ulps, without a
+// branch: the bits below binary32 precision lie outside the margin around
+// the midpoint's pattern exactly when their distance from its lower end,
+// taken modulo 2^32, exceeds the margin's width.
 inline FastRoot checked(double value)
 {
-    return {value, ulps_from_binary32_midpoint(value) > rounding_margin_ulps};
+    constexpr std::uint32_t lowest_unproven = (1u << 28) - rounding_margin_ulps;
+    const auto below_binary32 =
+        static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
+    return {value, below_binary32 - lowest_unproven > 2 * rounding_margin_ulps};
 }
 
 inline float signed_zero(std::int32_t a)
@@ -76,14 +83,16 @@ inline float signed_zero(std::int32_t a)
 {
     const double s = std::sqrt(d.approximate());
     const double w = std::fabs(static_cast<double>(q.b)) + s;
-    const double far = w / (2.0 * q.a);
-    const bool b_negative = q.b < 0;
     // b < 0:  x1 = (|b| + s) / (2a),  x2 = 2c / (|b| + s)
     // b >= 0: x1 = -2c / (|b| + s),   x2 = -(|b| + s) / (2a)
-    const double near = q.c == 0 ? static_cast<double>(signed_zero(q.a))
-                                 : (b_negative ? 2.0 : -2.0) * q.c / w;
-    const double first = b_negative ? far : near;
-    const double second = b_negative ? near : -far;
-    return {checked(first), checked(second)};
+    // The sign and the order follow b's sign by arithmetic and an index,
+    // not by branches, which random coefficients would mispredict half the
+    // time; multiplying by +-1 is exact.
+    const bool b_negative = q.b < 0;
+    const auto toward = static_cast<double>(2 * static_cast<int>(b_negative) - 1);
+    const double far = toward * w / (2.0 * q.a);
+    const double near = q.c == 0 ? static_cast<double>(signed_zero(q.a)) : toward * (2.0 * q.c) / w;
+    const double roots[2] = {far, near};
+    return {checked(roots[!b_negative]), checked(roots[b_negative])};
 }
 
