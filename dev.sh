@@ -15,7 +15,8 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES="cmake ninja-build g++-multilib"
 # Building the package besides debian/control's Build-Depends: on amd64 the
 # i386 binutils that debhelper strips with, and on every builder the i386 C
-# library, which dpkg-shlibdeps reads the package's Depends from.
+# library, which dpkg-shlibdeps reads the package's Depends from (the
+# Build-Depends' libc6-dev brings it too), and dpkg-dev, which checks them.
 PACKAGE_PACKAGES="dpkg-dev build-essential libc6:i386"
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
     PACKAGE_PACKAGES="$PACKAGE_PACKAGES binutils-i686-linux-gnu"
@@ -47,12 +48,24 @@ field_packages() { # file field
         grep -v -e '^$' -e '^@$' | tr '\n' ' '
 }
 
-# The Build-Depends (as debian/control has them), resolved by apt itself
-# from the virtual debhelper-compat; none without debian/, as in the
-# release tarball.
-build_depends() {
+add_i386() {
+    if [ "$(dpkg --print-architecture)" != i386 ] &&
+        ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386
+    fi
+}
+
+# debian/control's Build-Depends, for the i386 package (on amd64 that is a
+# cross build: libc6-dev:i386, the rest for the build machine), by apt
+# itself; none without debian/, as in the release tarball.
+install_build_depends() {
     [ -f debian/control ] || return 0
-    field_packages debian/control Build-Depends | sed 's/debhelper-compat/debhelper/'
+    if command -v dpkg-checkbuilddeps >/dev/null && dpkg-checkbuilddeps -a i386 >/dev/null 2>&1; then
+        return 0
+    fi
+    add_i386
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends -a i386 ./
 }
 
 install_missing() {
@@ -64,12 +77,7 @@ install_missing() {
     done
     [ -n "$missing" ] || return 0
     case "$missing" in
-    *:i386*)
-        if [ "$(dpkg --print-architecture)" != i386 ] &&
-            ! dpkg --print-foreign-architectures | grep -qx i386; then
-            as_root dpkg --add-architecture i386
-        fi
-        ;;
+    *:i386*) add_i386 ;;
     esac
     as_root apt-get update
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
@@ -88,18 +96,19 @@ run)
     exec build/quadratic/quadratic
     ;;
 test)
-    install_missing $BUILD_PACKAGES $(build_depends) $PACKAGE_PACKAGES \
-        $(installed_package_tests) $TEST_PACKAGES
+    install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES $(installed_package_tests) $TEST_PACKAGES
+    install_build_depends
     cmake --preset default
     cmake --build --preset default
     exec ctest --preset default
     ;;
 package)
-    install_missing $BUILD_PACKAGES $(build_depends) $PACKAGE_PACKAGES
+    install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES
+    install_build_depends
     ;;
 install)
-    install_missing $BUILD_PACKAGES $(build_depends) $PACKAGE_PACKAGES \
-        $(installed_package_tests) $TEST_PACKAGES
+    install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES $(installed_package_tests) $TEST_PACKAGES
+    install_build_depends
     ;;
 *)
     echo "usage: ./dev.sh run | test | package | install" >&2

@@ -3,17 +3,13 @@
 // roots from a start a few units away.
 #include "exact_root.hpp"
 #include "fast_path.hpp"
+#include "units_away.hpp"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-float units_away(float f, std::uint32_t units)
-{
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + units);
-}
 
 void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastRoot& fast,
            float solved)

@@ -49,9 +49,9 @@ cd "$tree"
 if [ "$(dpkg --print-architecture)" = i386 ]; then
     dpkg-buildpackage -us -uc
 else
-    # On amd64, for i386 with g++-multilib (debian/rules), which no i386
-    # Build-Depends can name: the check of Build-Depends is left out.  The
-    # i386 programs run here, so the build-time tests do too.
+    # On amd64, Debian's cross build for i386, with its cross compilers or
+    # with g++-multilib (debian/rules says how).  The i386 programs run
+    # here, so the build-time tests do too.
     DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }crossbuildcanrunhostbinaries" \
-        dpkg-buildpackage -us -uc --host-arch=i386 -d
+        dpkg-buildpackage -us -uc --host-arch=i386
 fi

@@ -54,9 +54,11 @@ def remove_system(root):
 # 13's lintian calls out of date (info); and Debian testing's, the next
 # release's, calls compat 13 old and the Priority and Rules-Requires-Root
 # fields redundant (pedantic), where Debian 12 and 13 have compat 13 as
-# their newest stable one and want both fields.
+# their newest stable one and want both fields; it also wants debian/watch
+# in version 5 (info), which Debian 12's uscan cannot read.
 SUPPRESSED_TAGS = ["out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
-                   "redundant-priority-optional-field", "redundant-rules-requires-root-no-field"]
+                   "redundant-priority-optional-field", "redundant-rules-requires-root-no-field",
+                   "older-debian-watch-file-standard"]
 
 
 def lintian_options(known_tags):

@@ -16,10 +16,10 @@ from harness import command, require
 MAN_DIR = Path(os.environ["MAN_DIR"])
 PAGES = sorted(path for pattern in ("hello.1", "quadratic.1", "hello.1.gz", "quadratic.1.gz")
                for path in MAN_DIR.rglob(pattern))
-# The six white-space characters, as each language lists them.
-WHITE_SPACE = {"en": "blanks, tabs, carriage returns, form feeds, vertical tabs and line ends",
-               "es": "espacios, tabuladores, retornos de carro, saltos de p\\['a]gina, "
-                     "tabuladores verticales y saltos de l\\['i]nea"}
+# The six characters "%d" skips, by each language's name for them.
+WHITE_SPACE = {"en": ["blank", "tab", "carriage return", "form feed", "vertical tab", "line end"],
+               "es": ["espacio", "tabulador", "retornos de carro", "saltos de p\\['a]gina",
+                      "tabuladores verticales", "saltos de l\\['i]nea"]}
 
 
 def language(path):
@@ -84,9 +84,11 @@ class ManualPages(unittest.TestCase):
                 self.assertEqual(quoted(english), quoted(spanish))
                 self.assertEqual(statuses(english), ["0", "1"])
                 self.assertEqual(statuses(spanish), ["0", "1"])
-        english, spanish = page("quadratic", "en"), page("quadratic", "es")
-        self.assertIn(WHITE_SPACE["en"], flat(english))
-        self.assertIn(WHITE_SPACE["es"], " ".join(spanish.split()))
+        # Both pages of quadratic name each of the six, however they word it.
+        for lang in ("en", "es"):
+            text = " ".join(page("quadratic", lang).split()).lower()
+            with self.subTest(language=lang):
+                self.assertEqual([name for name in WHITE_SPACE[lang] if name not in text], [])
 
     def test_within_80_columns_and_spanish_unhyphenated(self):
         require("groff", "groff-base")

@@ -121,23 +121,13 @@ class Binary(unittest.TestCase):
             found = [line.split("\t")[-1].split()[0] for line in beyond_i686(f"{scratch}/newer.o")]
         self.assertEqual(found, ["popcnt", "crc32", "lzcnt", "movbe", "andn", "addsd", "fisttpl", "emms"])
 
-    def test_what_hardening_check_says(self):
-        # As HACKING.md explains it, line by line: the verdict, whose
-        # wording after it differs between devscripts versions.
-        expected = {"Position Independent Executable": "yes", "Read-only relocations": "yes",
-                    "Stack protected": "no, not found!",
-                    "Fortify Source functions": "no, only unprotected functions found!",
-                    "Immediate binding": "yes",
-                    "Stack clash protection": "unknown, no -fstack-clash-protection instructions found",
-                    "Control flow integrity": "no, not found!"}
-        for name, path in self.each():
-            result = command([require("hardening-check", "devscripts"), path],
-                                    capture_output=True, text=True, timeout=120)
-            verdict = lambda text: text.split(",")[0].rstrip("!")
-            lines = {key: verdict(value) for key, value in
-                     (line.strip().split(": ", 1) for line in result.stdout.splitlines()[1:])}
-            for key, value in expected.items():
-                self.assertEqual(lines.get(key), verdict(value), key)
+    def test_the_stack_protector_imports_nothing(self):
+        # The canaries' failure calls the programs' own handler, not
+        # glibc's __stack_chk_fail (GLIBC_2.4), and no guard is read from
+        # glibc's thread control block.
+        for _, path in self.each():
+            self.assertEqual([symbol for symbol in imports(path) if "stack_chk" in symbol], [])
+            self.assertNotRegex(tool("objdump", "-d", "--no-show-raw-insn", path), r"%gs:")
 
 
 if __name__ == "__main__":

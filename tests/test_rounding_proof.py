@@ -1,6 +1,6 @@
 """The fast path's error bound, proven by Gappa (quadratic/roots/roots_error.g)
 for the SSE build and for every way the x87 build may hold its intermediate
-results, and the rounding test's margin in roots.cpp checked against it."""
+results, and the rounding test's margin in fast_path.hpp checked against it."""
 
 import itertools
 import math

@@ -37,21 +37,33 @@ class Canaries(unittest.TestCase):
             self.assertEqual(set(calls), {"__stack_chk_fail_local"})
             self.assertNotRegex(code, r"%gs:")
 
-    def test_one_stack_clash_probe_in_quadratic_main(self):
-        # main's frame (the result buffer and the input's 4 KiB) is probed
-        # once: a page-sized step down the stack, then an instruction that
-        # touches the word at the new stack pointer, whatever the compiler
-        # spells it with; no other function has a frame that large.
-        code = tool("objdump", "-d", "-C", "--no-show-raw-insn", PROGRAMS["quadratic"])
-        probes, function = [], None
-        lines = code.splitlines()
-        for line, following in zip(lines, lines[1:]):
-            header = re.match(r"[0-9a-f]+ <(.+)>:$", line)
-            if header:
-                function = header.group(1)
-            elif re.search(r"sub\s+\$0x1000,%esp", line) and re.search(r"[\s,]\(%esp\)(,|$)", following):
-                probes.append(function)
-        self.assertEqual(probes, ["main"])
+    def test_every_frame_larger_than_a_page_is_probed(self):
+        # No function moves the stack pointer down by a page or more in one
+        # step without touching the page it steps into: each such step is
+        # one page, followed by an instruction that touches the word at the
+        # new stack pointer, whatever the compiler spells it with.  The
+        # frames larger than a page (quadratic's main holds the input's 4
+        # KiB) are what this holds.
+        large_frames = []
+        for name, path in self.each():
+            lines = tool("objdump", "-d", "-C", "--no-show-raw-insn", path).splitlines()
+            function, frame = None, 0
+            for line, following in zip(lines, lines[1:] + [""]):
+                header = re.match(r"[0-9a-f]+ <(.+)>:$", line)
+                if header:
+                    function, frame = header.group(1), 0
+                    continue
+                step = re.search(r"sub\s+\$0x([0-9a-f]+),%esp", line)
+                if not step:
+                    continue
+                size = int(step.group(1), 16)
+                frame += size
+                if frame >= 4096 and (name, function) not in large_frames:
+                    large_frames.append((name, function))
+                if size >= 4096:
+                    self.assertEqual(size, 4096, f"{name}: {function}: {line.strip()}")
+                    self.assertRegex(following, r"[\s,]\(%esp\)(,|$)", f"{name}: {function}: no probe")
+        self.assertIn(("quadratic", "main"), large_frames)
 
 
 class StackProtector(unittest.TestCase):

@@ -132,10 +132,12 @@ float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch br
         const int against = sign * compare_root_with(q, d, branch, sign * midpoint(p));
         return against < 0 || (against == 0 && (p & 1) == 0);
     };
-    // Every root lies within 2^-32 .. 2^32 in magnitude (test_rounding_proof.py
-    // derives it from the extreme coefficients), so its rounding is a
-    // pattern above that of 2^-39 and at most that of 2^39, and every
-    // midpoint compared lies within compare_root_with's bounds.
+    // Every nonzero root lies within 2^-32 .. 2^32 in magnitude: by Cauchy's
+    // bound |r| <= 1 + max(|b|, |c|) / |a| <= 1 + 2^31, and 1/r, a root of
+    // c*y*y + b*y + a, is bounded alike (for c = 0 the nonzero root is -b/a,
+    // at least 2^-31).  So its rounding is a pattern above that of 2^-39
+    // and at most that of 2^39, and every midpoint compared lies within
+    // compare_root_with's bounds.
     constexpr std::uint32_t below_every_root = std::bit_cast<std::uint32_t>(0x1p-39f);
     constexpr std::uint32_t above_every_root = std::bit_cast<std::uint32_t>(0x1p39f);
 
@@ -151,7 +153,7 @@ float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch br
     // between the bounds, 30 comparisons.
     const int sign = compare_root_with(q, d, branch, 0.0);
     if (sign == 0)
-        return q.a > 0 ? 0.0f : -0.0f;
+        return signed_zero(q.a);
     std::uint32_t not_yet = below_every_root; // |r| rounds above it
     std::uint32_t enough = above_every_root;  // |r| rounds to it or below
     while (enough - not_yet > 1) {

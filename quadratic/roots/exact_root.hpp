@@ -8,7 +8,8 @@
 enum class Branch { plus, minus };
 
 // The correctly rounded root of the branch, found exactly; a root that is
-// exactly zero has the sign of a.  start is where the search begins: the
+// exactly zero has the sign of a.  Requires a != 0 and D >= 0 (a real
+// root to round).  start is where the search begins: the
 // fast path's estimate, which is almost always the answer, or any float.
 float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch branch, float start);
 

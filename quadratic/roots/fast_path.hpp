@@ -69,11 +69,6 @@ inline FastRoot checked(double value)
     return {value, below_binary32 - lowest_unproven > 2 * rounding_margin_ulps};
 }
 
-inline float signed_zero(std::int32_t a)
-{
-    return a > 0 ? 0.0f : -0.0f;
-}
-
 // Cancellation-free: the root whose numerator adds |b| and sqrt(D) comes
 // straight from the formula, the other from the product of the roots, c/a.
 // A zero constant term makes that other root exactly zero.  For a != 0,

@@ -12,3 +12,9 @@ struct Roots {
 };
 
 Roots solve_quadratic(const Coefficients& q);
+
+// A root that is exactly zero, with the sign of a.
+inline float signed_zero(std::int32_t a)
+{
+    return a > 0 ? 0.0f : -0.0f;
+}

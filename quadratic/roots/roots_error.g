@@ -1,4 +1,4 @@
-# The relative error of fast_roots (roots.cpp), for Gappa.
+# The relative error of fast_roots (fast_path.hpp), for Gappa.
 #
 # tests/test_rounding_proof.py runs it once for the SSE build and once for
 # each way the x87 build may hold the intermediate results, replacing each

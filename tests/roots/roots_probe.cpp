@@ -5,6 +5,7 @@
 // the largest finite float of either sign ("-" where the exact path does not
 // apply: a = 0 or D < 0).
 #include "exact_root.hpp"
+#include "units_away.hpp"
 #include "fast_path.hpp"
 
 #include <bit>
@@ -13,11 +14,6 @@
 #include <limits>
 
 namespace {
-
-float units_away(float f, std::int32_t units)
-{
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(f) + static_cast<std::uint32_t>(units));
-}
 
 void print_exact(const Coefficients& q, const Discriminant& d, Branch branch, float root, float other)
 {
