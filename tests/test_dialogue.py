@@ -156,6 +156,67 @@ class Roots(unittest.TestCase):
                 self.assertEqual(into_file.status, 0)
 
 
+class Grammar(unittest.TestCase):
+    """The reader's grammar, byte class by byte class, before a number, after
+    its sign, inside it and after it."""
+
+    # A member of each class: what "%d" skips, the signs, digits, NUL, and
+    # bytes above 0x7f (the lead and the end of UTF-8, and 0xff).
+    CLASSES = {"blank": [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"], "sign": [b"+", b"-"], "digit": [b"7"],
+               "NUL": [b"\0"], "above 0x7f": [b"\xc3", b"\xa1", b"\xff"]}
+    NOT_A_NUMBER = "el primer coeficiente no es un numero entero"
+    GARBAGE = "el primer coeficiente no es un numero entero: lleva caracteres tras las cifras"
+    # where the byte goes, and what each class gives there: None for a
+    # solved equation
+    POSITIONS = {
+        "before": (lambda x: x + b"5 1 2", {"blank": None, "sign": None, "digit": None,
+                                           "NUL": NOT_A_NUMBER, "above 0x7f": NOT_A_NUMBER}),
+        "after the sign": (lambda x: b"-" + x + b"5 1 2", {"blank": NOT_A_NUMBER, "sign": NOT_A_NUMBER,
+                                                           "digit": None, "NUL": NOT_A_NUMBER,
+                                                           "above 0x7f": NOT_A_NUMBER}),
+        "inside": (lambda x: b"1" + x + b"2 3 4", {"blank": None, "sign": GARBAGE, "digit": None,
+                                                   "NUL": GARBAGE, "above 0x7f": GARBAGE}),
+        "after": (lambda x: b"5" + x + b" 1 2", {"blank": None, "sign": GARBAGE, "digit": None,
+                                                 "NUL": GARBAGE, "above 0x7f": GARBAGE}),
+    }
+
+    def test_each_class_at_each_position(self):
+        for position, (place, outcomes) in self.POSITIONS.items():
+            for name, members in self.CLASSES.items():
+                for byte in members:
+                    with self.subTest(position=position, byte=byte):
+                        result = run(QUADRATIC, place(byte))
+                        message = outcomes[name]
+                        if message is None:
+                            self.assertEqual((result.status, result.stderr), (0, b""))
+                            self.assertTrue(result.stdout.startswith(ALL_PROMPTS + b"La ecuacion"))
+                        else:
+                            self.assertEqual((result.status, result.stdout, result.stderr),
+                                             (1, PROMPTS[0] + PAUSE_MARK, f"quadratic: {message}\n".encode()))
+
+
+class Extremes(unittest.TestCase):
+    def test_each_coefficient_at_the_int32_extremes_and_zero(self):
+        for position, ordinal in enumerate(("primer", "segundo", "tercer")):
+            for value in (-2147483648, 2147483647, 0):
+                coefficients = [1, -3, 2]
+                coefficients[position] = value
+                with self.subTest(coefficient=ordinal, value=value):
+                    result = solve(" ".join(map(str, coefficients)))
+                    a, b, c = coefficients
+                    self.assertEqual(result.status, 0)
+                    self.assertIn(f"\nLa ecuacion que tenemos es: {a}*x*x + {b}*x + {c} = 0\n".encode(),
+                                  result.stdout)
+            for value in (-2147483649, 2147483648):
+                coefficients = ["1", "-3", "2"]
+                coefficients[position] = str(value)
+                with self.subTest(coefficient=ordinal, value=value):
+                    result = solve(" ".join(coefficients))
+                    self.assertEqual((result.status, result.stderr), (1, (
+                        f"quadratic: el {ordinal} coeficiente esta fuera del rango de -2147483648 a "
+                        "2147483647\n").encode()))
+
+
 class BadInput(unittest.TestCase):
     # input, prompts written, coefficient named, words of the reason
     TABLE = [

@@ -66,6 +66,22 @@ class Canaries(unittest.TestCase):
         self.assertIn(("quadratic", "main"), large_frames)
 
 
+class Guard(unittest.TestCase):
+    def test_the_guard_is_random_byte_by_byte_but_the_lowest(self):
+        # The kernel's AT_RANDOM bytes: each of the three upper bytes takes
+        # more than one value over 16 runs (all alike by chance: 2^-120),
+        # and the lowest is 0, which stops a string copy.
+        guards = []
+        for _ in range(16):
+            result = run([program("stack_smash")])
+            self.assertEqual(result.status, 0)
+            guards.append(int(result.stdout.split()[1], 16))
+        for byte in range(4):
+            values = {guard >> (8 * byte) & 0xff for guard in guards}
+            with self.subTest(byte=byte):
+                self.assertEqual(values, {0}) if byte == 0 else self.assertGreater(len(values), 1)
+
+
 class StackProtector(unittest.TestCase):
     """The handler of the programs' own, run (the sanitizer builds, which
     catch the overrun themselves, leave this test out)."""

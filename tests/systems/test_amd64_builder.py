@@ -58,9 +58,11 @@ class Amd64Builder(unittest.TestCase):
         self.assertEqual(depends.stdout.decode().strip(), "libc6 (>= 2.0)")
 
     def test_2_without_libc6_i386_the_build_refuses_and_says_why(self):
-        # libc6:i386 alone: apt would keep it for libgcc-s1:i386.
+        # libc6:i386 and the libc6-dev:i386 that the Build-Depends brought,
+        # whose libc.so would name the library gone: apt would keep them
+        # for libgcc-s1:i386.
         checked(inside(ROOT, "dpkg", "--purge", "--force-depends", "--force-remove-protected",
-                       "libc6:i386", timeout=600))
+                       "libc6-dev:i386", "libc6:i386", timeout=600))
         result = build()
         self.assertNotEqual(result.returncode, 0)
         self.assertIn(b"libc6:i386 is not installed", result.stdout + result.stderr)

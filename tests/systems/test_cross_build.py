@@ -3,8 +3,10 @@ a build daemon builds i386 on amd64: a fresh minimal amd64 Debian 12 with
 the i386 architecture and crossbuild-essential-i386, `apt-get build-dep -a
 i386` of the source and `dpkg-buildpackage -a i386`, with the check of the
 Build-Depends.  The package must depend on libc6, and its programs must be
-the workflow's package's (the build tree's): the same code, imports and
-hash tables.
+the workflow's package's (the build tree's): the same imports and hash
+tables, and the same table of runs byte for byte.  Not the same .text: the
+cross compilers link start files of their own build (libgcc's crtbeginS.o
+among them), whose different sizes shift every address after them.
 
 Run as root, as   PACKAGE=x.deb WORK_DIR=dir test_cross_build.py
 (the .dsc and the source tarballs beside PACKAGE)."""
@@ -26,19 +28,13 @@ PACKAGE = Path(os.environ["PACKAGE"])
 WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / "bookworm-amd64-cross"
 BUILD = "/build"
+RUN_TABLE = TESTS / "run_table.sh"
 
 
 def checked(result):
     if result.returncode != 0:
         raise AssertionError((result.stdout + result.stderr).decode(errors="replace")[-4000:])
     return result
-
-
-def text_section(path):
-    with tempfile.NamedTemporaryFile() as text:
-        command(["objcopy", "-O", "binary", "--only-section=.text", str(path), text.name],
-                check=True, timeout=60)
-        return Path(text.name).read_bytes()
 
 
 class CrossBuild(unittest.TestCase):
@@ -64,6 +60,9 @@ class CrossBuild(unittest.TestCase):
                            timeout=1800)
         cls.log = WORK / "bookworm-cross-build.log"
         cls.log.write_bytes(cls.built.stdout + cls.built.stderr)
+        # Kept beside the log, for a look after the system is gone.
+        for deb in build.glob("*.deb"):
+            shutil.copy(deb, WORK / f"cross-{deb.name}")
 
     @classmethod
     def tearDownClass(cls):
@@ -81,12 +80,15 @@ class CrossBuild(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             for name, deb in (("cross", self.deb()), ("workflow", PACKAGE)):
                 command(["dpkg-deb", "-x", str(deb), f"{folder}/{name}"], check=True, timeout=60)
-            for program in ("hello", "quadratic"):
-                cross, workflow = (Path(folder) / name / "usr/bin" / program for name in ("cross", "workflow"))
-                with self.subTest(program=program):
+            built = {name: [Path(folder) / name / "usr/bin" / program for program in ("hello", "quadratic")]
+                     for name in ("cross", "workflow")}
+            for cross, workflow in zip(built["cross"], built["workflow"]):
+                with self.subTest(program=cross.name):
                     self.assertEqual(imports(cross), imports(workflow))
                     self.assertEqual(hash_tables(cross), hash_tables(workflow))
-                    self.assertEqual(text_section(cross), text_section(workflow))
+            tables = [command([str(RUN_TABLE), *map(str, built[name])], check=True, capture_output=True,
+                              timeout=600).stdout for name in ("cross", "workflow")]
+            self.assertEqual(tables[0], tables[1])
 
 
 if __name__ == "__main__":
