@@ -13,7 +13,6 @@ blanks have their goal (<= 1.0); the exit status is 1 when it is missed.
 
     bench/wall_time.py [build folder, default build] [runs, default 15]"""
 
-import os
 import statistics
 import subprocess
 import sys

@@ -47,6 +47,13 @@ def program(name):
     return path
 
 
+def each_program(test):
+    """(name, path) of hello and quadratic, each within a subTest of test."""
+    for name in ("hello", "quadratic"):
+        with test.subTest(program=name):
+            yield name, program(name)
+
+
 def require(command, package):
     """The path of command, or a failure that names the package to install."""
     path = shutil.which(command)

@@ -7,9 +7,8 @@ import tempfile
 import unittest
 
 from elf import hash_tables, imports, needed, tool
-from harness import command, program, require
+from harness import command, each_program, program, require
 
-PROGRAMS = {name: program(name) for name in ("hello", "quadratic")}
 
 # What an i686 (P6, Pentium Pro and II, no MMX or SSE) executes: its integer
 # instructions and the x87's, in objdump's AT&T spelling, where a size suffix
@@ -60,13 +59,8 @@ def beyond_i686(path):
 
 
 class Binary(unittest.TestCase):
-    def each(self):
-        for name, path in PROGRAMS.items():
-            with self.subTest(program=name):
-                yield name, path
-
     def test_elf32_i386_for_the_old_loader(self):
-        for _, path in self.each():
+        for _, path in each_program(self):
             header = tool("readelf", "-hW", path)
             self.assertRegex(header, r"Class:\s+ELF32")
             self.assertRegex(header, r"Machine:\s+Intel 80386")
@@ -75,7 +69,7 @@ class Binary(unittest.TestCase):
 
     def test_needs_libc_alone(self):
         # sqrt is the x87 instruction: no libm, whichever g++ built it.
-        for _, path in self.each():
+        for _, path in each_program(self):
             self.assertEqual(needed(path), ["libc.so.6"])
 
     def test_every_import_binds_at_glibc_2_0(self):
@@ -83,7 +77,7 @@ class Binary(unittest.TestCase):
         expected = {"hello": {"write", "poll", "__errno_location", "__libc_start_main"},
                     "quadratic": {"read", "write", "poll", "snprintf", "system", "__errno_location",
                                   "__libc_start_main"}}
-        for name, path in self.each():
+        for name, path in each_program(self):
             bound = imports(path)
             self.assertEqual(set(bound), expected[name])
             self.assertEqual({symbol: version for symbol, version in bound.items()
@@ -91,11 +85,11 @@ class Binary(unittest.TestCase):
 
     def test_both_symbol_hash_tables(self):
         # glibc before 2.5 looks symbols up only through DT_HASH.
-        for _, path in self.each():
+        for _, path in each_program(self):
             self.assertEqual(hash_tables(path), ["GNU_HASH", "HASH"])
 
     def test_hardened(self):
-        for _, path in self.each():
+        for _, path in each_program(self):
             dynamic = tool("readelf", "-dW", path)
             segments = tool("readelf", "-lW", path)
             self.assertRegex(tool("readelf", "-hW", path), r"Type:\s+DYN")
@@ -108,7 +102,7 @@ class Binary(unittest.TestCase):
             self.assertNotIn("E", stack.group(2))
 
     def test_no_instruction_beyond_i686(self):
-        for _, path in self.each():
+        for _, path in each_program(self):
             self.assertEqual(beyond_i686(path), [])
 
     def test_the_i686_check_catches_newer_instructions(self):
@@ -125,7 +119,7 @@ class Binary(unittest.TestCase):
         # The canaries' failure calls the programs' own handler, not
         # glibc's __stack_chk_fail (GLIBC_2.4), and no guard is read from
         # glibc's thread control block.
-        for _, path in self.each():
+        for _, path in each_program(self):
             self.assertEqual([symbol for symbol in imports(path) if "stack_chk" in symbol], [])
             self.assertNotRegex(tool("objdump", "-d", "--no-show-raw-insn", path), r"%gs:")
 

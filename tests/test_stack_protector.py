@@ -14,24 +14,18 @@ import time
 import unittest
 
 from elf import tool
-from harness import program, run, started
+from harness import each_program, program, run, started
 
 MESSAGE = b"*** stack smashing detected ***: terminated\n"
 
-PROGRAMS = {name: program(name) for name in ("hello", "quadratic")}
 
 
 class Canaries(unittest.TestCase):
-    def each(self):
-        for name, path in PROGRAMS.items():
-            with self.subTest(program=name):
-                yield name, path
-
     def test_canaries_call_the_programs_own_handler(self):
         # Functions with a canary there are (write_all has a local array in
         # both), and each failed check calls the handler of the programs'
         # own; no code reads glibc's guard in the thread control block.
-        for _, path in self.each():
+        for _, path in each_program(self):
             code = tool("objdump", "-d", "-C", "--no-show-raw-insn", path)
             calls = re.findall(r"call\s+\S+ <(__stack_chk_fail\w*)", code)
             self.assertEqual(set(calls), {"__stack_chk_fail_local"})
@@ -45,7 +39,7 @@ class Canaries(unittest.TestCase):
         # frames larger than a page (quadratic's main holds the input's 4
         # KiB) are what this holds.
         large_frames = []
-        for name, path in self.each():
+        for name, path in each_program(self):
             lines = tool("objdump", "-d", "-C", "--no-show-raw-insn", path).splitlines()
             function, frame = None, 0
             for line, following in zip(lines, lines[1:] + [""]):
