@@ -32,6 +32,14 @@ if ! dpkg-query -W -f='${Status}\n' libc6:i386 2>/dev/null | grep -q "ok install
     exit 1
 fi
 
+# A binNMU, as the build daemons prepend one (binary-only=yes, a +bN
+# version), has no source of its own to build: the binaries only.
+only_binaries=
+case "$debian_version" in *+b[0-9]*) only_binaries=-b ;; esac
+if [ "$(dpkg-parsechangelog -l "$source/debian/changelog" -S Binary-Only)" = yes ]; then
+    only_binaries=-b
+fi
+
 tree=$out/hola-cuadratica-$upstream
 rm -rf "$tree" "$out"/hola-cuadratica_* "$out"/hola-cuadratica-dbgsym_*
 scratch=$(mktemp -d)
@@ -47,11 +55,11 @@ chmod -R go-w "$tree"
 
 cd "$tree"
 if [ "$(dpkg --print-architecture)" = i386 ]; then
-    dpkg-buildpackage -us -uc
+    dpkg-buildpackage -us -uc $only_binaries
 else
     # On amd64, Debian's cross build for i386, with its cross compilers or
     # with g++-multilib (debian/rules says how).  The i386 programs run
     # here, so the build-time tests do too.
     DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }crossbuildcanrunhostbinaries" \
-        dpkg-buildpackage -us -uc --host-arch=i386
+        dpkg-buildpackage -us -uc --host-arch=i386 $only_binaries
 fi

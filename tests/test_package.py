@@ -21,6 +21,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from debian_system import lintian_options
@@ -175,6 +176,35 @@ class Package(unittest.TestCase):
             with self.subTest(page=str(page.relative_to(self.tree))):
                 title = re.search(r"^\.TH (.*)$", gzip.decompress(page.read_bytes()).decode(), re.M)
                 self.assertRegex(title.group(1), rf'^[A-Z]+ 1 {RELEASE_DATE} "consola {re.escape(VERSION)}" ')
+
+    def test_every_debian_version_form_builds_and_noopt_gives_O0(self):
+        # An NMU with an epoch, and a binNMU as the build daemons prepend
+        # it, above the changelog as it is; the NMU built with noopt.
+        def build(version, binary_only):
+            tree = self.scratch / f"version-{version.replace(':', '_')}"
+            command([str(SOURCE / "packaging/copy-tree.sh"), str(SOURCE), str(tree)], check=True, timeout=300)
+            changelog = tree / "debian/changelog"
+            changelog.write_text(
+                f"hola-cuadratica ({version}) unstable; urgency=low{', binary-only=yes' if binary_only else ''}"
+                "\n\n  * A test's entry.\n\n -- Consola developers <dev@consola.invalid>  "
+                "Fri, 25 Dec 2026 13:00:00 +0000\n\n" + changelog.read_text())
+            env = {**os.environ, "DEB_BUILD_OPTIONS": "noopt"} if not binary_only else None
+            result = command(["cmake", "--workflow", "--preset", "package"], cwd=tree, capture_output=True,
+                             env=env, timeout=600)
+            return result, tree / "build-package/packages"
+
+        forms = [("1:1.1.0-1.1", False), ("1.1.0-1+b1", True)]
+        with ThreadPoolExecutor() as pool:
+            built = list(pool.map(lambda form: build(*form), forms))
+        for (version, _), (result, packages) in zip(forms, built):
+            with self.subTest(version=version):
+                self.assertEqual(result.returncode, 0, (result.stdout + result.stderr).decode(errors="replace")[-3000:])
+                (deb,) = packages.glob(f"hola-cuadratica_{version.split(':')[-1]}_i386.deb")
+                self.assertEqual(field(deb, "Version"), version)
+        # The last -O on the compiler's line for quadratic.cpp decides.
+        log = built[0][0].stdout.decode(errors="replace")
+        (line,) = [line for line in log.splitlines() if re.search(r"g\+\+ .* -c \S*/quadratic/quadratic\.cpp$", line)]
+        self.assertEqual(re.findall(r" -O\S*", line)[-1], " -O0")
 
     def test_standard_modes_under_a_group_writable_umask(self):
         package = self.second / self.names["deb"]
