@@ -1,16 +1,13 @@
 """What a binary is, read off it with readelf and objdump."""
 
 import re
-import shutil
-import subprocess
 
-from harness import command
+from harness import command, require
 
 
 def tool(*argv):
-    if not shutil.which(argv[0]):
-        raise AssertionError(f"{argv[0]} is not installed (Debian package binutils)")
-    return command(argv, check=True, capture_output=True, text=True, timeout=120).stdout
+    return command([require(argv[0], "binutils"), *argv[1:]], check=True, capture_output=True, text=True,
+                   timeout=120).stdout
 
 
 def needed(path):

@@ -9,14 +9,13 @@ import fcntl
 import os
 import pty
 import select
-import shutil
 import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, RESULT, program, run, started_program
+from harness import PAUSE_MARK, PROMPTS, RESULT, program, require, run, started_program
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -25,8 +24,9 @@ QUADRATIC = [program("quadratic")]
 class AsRoot(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0 or not shutil.which("unshare") or not os.path.exists("/dev/kmsg"):
-            raise AssertionError("needs root, unshare (util-linux) and /dev/kmsg")
+        if os.geteuid() != 0 or not os.path.exists("/dev/kmsg"):
+            raise AssertionError("needs root and /dev/kmsg")
+        require("unshare", "util-linux")
 
     def test_hello_on_a_nearly_full_file_system(self):
         # One 4 KiB page of tmpfs holding a file 6 bytes short of it:

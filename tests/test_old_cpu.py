@@ -2,13 +2,11 @@
 bytes, the messages and the statuses they must give, roots included (the
 exact reference's, or the texts of NaN and infinity)."""
 
-import shutil
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, program, run, solve_line
+from harness import PAUSE_MARK, PROMPTS, program, require, run, solve_line
 from reference import correctly_rounded_roots
 
-QEMU = shutil.which("qemu-i386")
 # coefficients, and the roots' texts where the reference has none
 INPUTS = [((1, -3, 2), None), ((3, 5, -2), None), ((1, -200, 1), None), ((-1, 2, 0), None),
           ((100, -2030043300, 3), None),  # the exact path
@@ -17,14 +15,9 @@ INPUTS = [((1, -3, 2), None), ((3, 5, -2), None), ((1, -200, 1), None), ((-1, 2,
 
 
 class Pentium2(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not QEMU:
-            raise AssertionError("qemu-i386 is not installed (Debian package qemu-user)")
-
     @staticmethod
     def emulated(name, stdin):
-        return run([QEMU, "-cpu", "pentium2", program(name)], stdin)
+        return run([require("qemu-i386", "qemu-user"), "-cpu", "pentium2", program(name)], stdin)
 
     def test_hello(self):
         result = self.emulated("hello", b"")
