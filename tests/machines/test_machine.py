@@ -149,10 +149,10 @@ class Machine(unittest.TestCase):
             raise AssertionError(f"{SUITE} {KERNEL} {CPU}: step '{name}': {error}; "
                                  f"serial log {SERIAL_LOG}") from None
 
-    def shell(self, command, limit=120):
+    def shell(self, line, limit=120):
         """Runs a command line at the guest's shell: its status and output."""
         marker = f"END{time.monotonic_ns()}"
-        self.console.sendline(f"{command}; echo {marker}-$?-")
+        self.console.sendline(f"{line}; echo {marker}-$?-")
         self.console.expect(rf"{marker}-(\d+)-", timeout=limit)
         output = self.console.before
         status = int(self.console.match.group(1))
@@ -198,9 +198,9 @@ class Machine(unittest.TestCase):
 
         self.shell("mkdir -p /tmp/waiting && printf '#!/bin/sh\\nread line\\n' > /tmp/waiting/PAUSE"
                    " && chmod +x /tmp/waiting/PAUSE")
-        for name, command, exchange, status in DIALOGUES:
+        for name, line, exchange, status in DIALOGUES:
             with self.step(f"dialogue: {name}"):
-                self.console.sendline(f"{command}; echo status=$?")
+                self.console.sendline(f"{line}; echo status=$?")
                 for pattern, keys in exchange:
                     self.expect(pattern)
                     if keys == INTERRUPT:
