@@ -8,7 +8,8 @@ import tempfile
 import time
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, program, run, solve_line
+from harness import (PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, program, run, solve_line,
+                     started_program)
 
 QUADRATIC = [program("quadratic")]
 ALL_PROMPTS = b"".join(PROMPTS)
@@ -46,17 +47,12 @@ class WholeRun(unittest.TestCase):
         self.assertEqual(result.status, 0)
 
     def test_three_numbers_on_one_line_serve_all_prompts_without_waiting(self):
-        pause = PauseFolder()
-        try:
-            process = subprocess.Popen(
-                QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                stderr=subprocess.PIPE, env=pause.environment(pause.path / "log"))
+        with started_program(QUADRATIC, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE) as process:
             process.stdin.write(b"1 -3 2\n")
             process.stdin.flush()
             # Standard input stays open: a read that wanted more would block.
             out, err = process.communicate(timeout=10)
-        finally:
-            pause.close()
         self.assertEqual(process.returncode, 0)
         self.assertTrue(out.startswith(ALL_PROMPTS + b"La ecuacion"))
         self.assertEqual(solve_line(out), RESULT.decode())

@@ -38,7 +38,7 @@ import pexpect
 import pexpect.fdpexpect
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import PROMPTS, command
+from harness import PROMPTS, command, started
 
 SUITE = os.environ["SUITE"]
 KERNEL = os.environ["KERNEL"]
@@ -102,7 +102,10 @@ class Machine(unittest.TestCase):
                         "64M"], check=True, timeout=120)
         serial = RUN / "serial.socket"
         cls.qemu_log = open(RUN / "qemu.log", "wb")
-        cls.qemu = subprocess.Popen(
+        # Through the harness: however the test ends, qemu's whole process
+        # group is killed, and waited for within a limit.
+        cls.stack = contextlib.ExitStack()
+        cls.qemu = cls.stack.enter_context(started(
             ["qemu-system-i386", "-accel", "tcg", "-cpu", CPU, "-m", "512", "-nodefaults",
              "-display", "none", "-no-reboot",
              "-kernel", str(IMAGES / f"vmlinuz-{KERNEL}"), "-initrd", str(IMAGES / f"initrd-{KERNEL}"),
@@ -112,7 +115,7 @@ class Machine(unittest.TestCase):
              "-drive", f"file={IMAGES / 'disk.raw'},format=raw,if=ide,index=0,snapshot=on",
              "-drive", f"file={cls.payload_disk},format=raw,if=ide,index=1",
              "-serial", f"unix:{serial},server=on,wait=on"],
-            stdin=subprocess.DEVNULL, stdout=cls.qemu_log, stderr=subprocess.STDOUT)
+            stdin=subprocess.DEVNULL, stdout=cls.qemu_log, stderr=subprocess.STDOUT))
         cls.socket = socket.socket(socket.AF_UNIX)
         for _ in range(100):
             try:
@@ -126,9 +129,7 @@ class Machine(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        if cls.qemu.poll() is None:
-            cls.qemu.kill()
-        cls.qemu.wait()
+        cls.stack.close()
         cls.qemu_log.close()
         cls.console.logfile_read.close()
         cls.socket.close()

@@ -164,9 +164,11 @@ class AgainstReference(unittest.TestCase):
                 self.assertEqual(differences[:5], [], f"{len(differences)} of {len(triples)} differ")
 
     def test_probes(self):
-        # The i386 build's, and the x86-64 one's where it is built.
-        probes = [path for path in os.environ.get("ROOTS_PROBES", "").split(":") if path]
-        self.assertTrue(probes, "ROOTS_PROBES must name the probes")
+        # The i386 build's, and the x86-64 one's where the build has it
+        # (CONSOLE_NATIVE_TOOLS), which sets the list.
+        if not os.environ.get("ROOTS_PROBES"):
+            raise AssertionError("ROOTS_PROBES must name the probes, separated by colons")
+        probes = os.environ["ROOTS_PROBES"].split(":")
         for path in probes:
             with self.subTest(probe=Path(path).name):
                 self.check_probe(path)
