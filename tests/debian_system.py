@@ -81,3 +81,24 @@ def inside(root, *argv, stdin=b"", cwd="/", timeout=1200, **environment):
     return command(["chroot", str(root), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
                     "sh", "-c", 'cd "$0" && exec "$@"', cwd, *argv],
                    input=stdin, capture_output=True, timeout=timeout)
+
+
+def checked(result):
+    """result, a command run in a system, if it succeeded; else a failure
+    that shows the end of what it printed."""
+    if result.returncode != 0:
+        raise AssertionError((result.stdout + result.stderr).decode(errors="replace")[-4000:])
+    return result
+
+
+def unpack_source(root, package, folder="/build"):
+    """Copies the source package built beside package (its .dsc and
+    tarballs) into folder of the system at root and unpacks it there as
+    folder/source; the .dsc."""
+    (dsc,) = package.parent.glob("hola-cuadratica_*.dsc")
+    there = root / folder.lstrip("/")
+    there.mkdir()
+    for source in [dsc, *package.parent.glob("hola-cuadratica_*.tar.*")]:
+        shutil.copy(source, there)
+    checked(inside(root, "dpkg-source", "-x", dsc.name, "source", cwd=folder))
+    return dsc

@@ -290,26 +290,6 @@ class NonBlockingStreams(unittest.TestCase):
                          b"entero: lleva caracteres tras las cifras\n")
         self.assertEqual(result.status, 1)
 
-    def test_empty_standard_input(self):
-        # The answers come half a second after quadratic has started.
-        theirs, ours = os.pipe()
-        os.set_blocking(theirs, False)
-
-        def answer():
-            time.sleep(0.5)
-            os.write(ours, b"1 -3 2\n")
-            os.close(ours)
-
-        thread = threading.Thread(target=answer, daemon=True)
-        thread.start()
-        try:
-            result = run(QUADRATIC, stdin=theirs)
-        finally:
-            thread.join(timeout=10)
-            os.close(theirs)
-        self.assertEqual((result.status, result.stdout, result.stderr),
-                         (0, WHOLE_RUN + PAUSE_MARK, b""))
-
 
 SOLVED = (0, WHOLE_RUN + PAUSE_MARK, b"")
 ENDED = (1, PROMPTS[0] + PAUSE_MARK,
@@ -505,7 +485,7 @@ class NonBlockingInput(unittest.TestCase):
                     os.close(theirs)
                     if name == "pty":
                         os.close(ours)
-                self.assertEqual((result.status, result.stdout), (0, WHOLE_RUN + PAUSE_MARK))
+                self.assertEqual((result.status, result.stdout, result.stderr), SOLVED)
                 self.assertLess(result.cpu_seconds, 0.3)
 
 

@@ -9,16 +9,21 @@
 #include <cmath>
 #include <cstdint>
 
+// The 29 bits of the double value below binary32 precision, which equal
+// midpoint_pattern on a binary32 midpoint.  Inline: the rounding test of
+// the common path reads them.
+constexpr std::uint32_t midpoint_pattern = 1u << 28;
+inline std::uint32_t bits_below_binary32(double value)
+{
+    return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
+}
+
 // How many units in the last place the double value is from the pattern of
-// the nearest binary32 midpoint (the 29 bits below binary32 precision equal
-// to 2^28); 0 on a midpoint.  Inline: the rounding test of the common path.
+// the nearest binary32 midpoint; 0 on a midpoint.
 inline std::uint32_t ulps_from_binary32_midpoint(double value)
 {
-    constexpr std::uint32_t midpoint_pattern = 1u << 28;
-    const auto below_binary32 =
-        static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
-    return below_binary32 > midpoint_pattern ? below_binary32 - midpoint_pattern
-                                             : midpoint_pattern - below_binary32;
+    const std::uint32_t below = bits_below_binary32(value);
+    return below > midpoint_pattern ? below - midpoint_pattern : midpoint_pattern - below;
 }
 
 // A root in double precision and whether its rounding to binary32 is proven
@@ -63,10 +68,8 @@ constexpr std::uint32_t rounding_margin_ulps = 16;
 // taken modulo 2^32, exceeds the margin's width.
 inline FastRoot checked(double value)
 {
-    constexpr std::uint32_t lowest_unproven = (1u << 28) - rounding_margin_ulps;
-    const auto below_binary32 =
-        static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
-    return {value, below_binary32 - lowest_unproven > 2 * rounding_margin_ulps};
+    constexpr std::uint32_t lowest_unproven = midpoint_pattern - rounding_margin_ulps;
+    return {value, bits_below_binary32(value) - lowest_unproven > 2 * rounding_margin_ulps};
 }
 
 // Cancellation-free: the root whose numerator adds |b| and sqrt(D) comes

@@ -15,7 +15,7 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import debootstrap, inside, remove_system  # noqa: E402
+from debian_system import checked, debootstrap, inside, remove_system  # noqa: E402
 from harness import command  # noqa: E402
 
 SOURCE = Path(os.environ["SOURCE_DIR"])
@@ -23,12 +23,6 @@ WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / "bookworm-amd64-builder"
 TREE = "/source"
 PACKAGES = ROOT / TREE.lstrip("/") / "build-package/packages"
-
-
-def checked(result):
-    if result.returncode != 0:
-        raise AssertionError((result.stdout + result.stderr).decode(errors="replace")[-4000:])
-    return result
 
 
 def build():

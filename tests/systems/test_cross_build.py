@@ -22,7 +22,7 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import debootstrap, inside, remove_system  # noqa: E402
+from debian_system import checked, debootstrap, inside, remove_system, unpack_source  # noqa: E402
 from elf import hash_tables, imports  # noqa: E402
 from harness import command  # noqa: E402
 
@@ -31,12 +31,6 @@ WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / "bookworm-amd64-cross"
 BUILD = "/build"
 RUN_TABLE = TESTS / "run_table.sh"
-
-
-def checked(result):
-    if result.returncode != 0:
-        raise AssertionError((result.stdout + result.stderr).decode(errors="replace")[-4000:])
-    return result
 
 
 START_FILES = {"_start", "_init", "_fini", "deregister_tm_clones", "register_tm_clones",
@@ -83,18 +77,13 @@ class CrossBuild(unittest.TestCase):
     def setUpClass(cls):
         if os.geteuid() != 0:
             raise AssertionError("the systems workflow needs root, for debootstrap and chroot")
-        (dsc,) = PACKAGE.parent.glob("hola-cuadratica_*.dsc")
         debootstrap("bookworm", ROOT, WORK / "cache-bookworm-amd64", "--arch=amd64")
         shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
-        build = ROOT / BUILD.lstrip("/")
-        build.mkdir()
-        for source in [dsc, *PACKAGE.parent.glob("hola-cuadratica_*.tar.*")]:
-            shutil.copy(source, build)
         checked(inside(ROOT, "dpkg", "--add-architecture", "i386"))
         checked(inside(ROOT, "apt-get", "update"))
         checked(inside(ROOT, "apt-get", "install", "-y", "--no-install-recommends",
                        "crossbuild-essential-i386", "dpkg-dev", timeout=1800))
-        checked(inside(ROOT, "dpkg-source", "-x", dsc.name, "source", cwd=BUILD))
+        unpack_source(ROOT, PACKAGE, BUILD)
         checked(inside(ROOT, "apt-get", "build-dep", "-y", "--no-install-recommends", "-a", "i386",
                        "./source", cwd=BUILD, timeout=1800))
         cls.built = inside(ROOT, "dpkg-buildpackage", "-a", "i386", "-us", "-uc", cwd=f"{BUILD}/source",
@@ -102,7 +91,7 @@ class CrossBuild(unittest.TestCase):
         cls.log = WORK / "bookworm-cross-build.log"
         cls.log.write_bytes(cls.built.stdout + cls.built.stderr)
         # Kept beside the log, for a look after the system is gone.
-        for deb in build.glob("*.deb"):
+        for deb in (ROOT / BUILD.lstrip("/")).glob("*.deb"):
             shutil.copy(deb, WORK / f"cross-{deb.name}")
 
     @classmethod

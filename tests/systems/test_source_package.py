@@ -19,7 +19,8 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import debootstrap, lintian_options, remove_system  # noqa: E402
+from debian_system import checked, debootstrap, lintian_options, remove_system, unpack_source  # noqa: E402
+from debian_system import inside as inside_system  # noqa: E402
 from harness import command  # noqa: E402
 
 SUITE = os.environ["SUITE"]
@@ -29,19 +30,9 @@ ROOT = WORK / f"{SUITE}-build"
 BUILD = "/build"  # where the source is unpacked in the system
 
 
-def inside(*argv, stdin=b"", cwd="/", timeout=1200):
-    """Runs argv in the system with a small, fixed environment."""
-    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
-           "DEBIAN_FRONTEND": "noninteractive"}
-    return command(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
-                           "sh", "-c", 'cd "$0" && exec "$@"', cwd, *argv],
-                          input=stdin, capture_output=True, timeout=timeout)
-
-
-def checked(result):
-    if result.returncode != 0:
-        raise AssertionError((result.stdout + result.stderr).decode(errors="replace")[-4000:])
-    return result
+def inside(*argv, **how):
+    """Runs argv in the system (debian_system.inside)."""
+    return inside_system(ROOT, *argv, **how)
 
 
 def files_of(deb):
@@ -55,14 +46,9 @@ class SourcePackage(unittest.TestCase):
     def setUpClass(cls):
         if os.geteuid() != 0:
             raise AssertionError("the systems workflow needs root, for debootstrap and chroot")
-        (cls.dsc,) = PACKAGE.parent.glob("hola-cuadratica_*.dsc")
         debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}", "--arch=i386", "--include=build-essential")
         shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
-        build = ROOT / BUILD.lstrip("/")
-        build.mkdir()
-        for source in [cls.dsc, *PACKAGE.parent.glob("hola-cuadratica_*.tar.*")]:
-            shutil.copy(source, build)
-        checked(inside("dpkg-source", "-x", cls.dsc.name, "source", cwd=BUILD))
+        cls.dsc = unpack_source(ROOT, PACKAGE, BUILD)
         checked(inside("apt-get", "update"))
         checked(inside("apt-get", "build-dep", "-y", "--no-install-recommends", "./source", cwd=BUILD))
         cls.built = inside("dpkg-buildpackage", "-us", "-uc", cwd=f"{BUILD}/source")

@@ -16,6 +16,7 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
 from debian_system import debootstrap, mounts_under, remove_system  # noqa: E402
+from debian_system import inside as inside_system  # noqa: E402
 from harness import PROMPTS, WHOLE_RUN, command
 
 SUITE = os.environ["SUITE"]
@@ -38,10 +39,8 @@ def files_of_system():
 
 
 def inside(*argv, stdin=b"", **environment):
-    """Runs argv in the system with a small, fixed environment."""
-    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C", **environment}
-    return command(["chroot", str(ROOT), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
-                           *argv], input=stdin, capture_output=True, timeout=120)
+    """Runs argv in the system (debian_system.inside), in the C locale."""
+    return inside_system(ROOT, *argv, stdin=stdin, timeout=120, **{"LANG": "C", **environment})
 
 
 class System(unittest.TestCase):
