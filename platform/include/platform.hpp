@@ -11,7 +11,8 @@
 // nearly full file system, a file size limit) or an interrupted one, and
 // after waiting for room where fd is non-blocking and full, so that the
 // bytes are those of a blocking write.  0, or the error of the write that
-// failed; a write that takes nothing counts as failing with EIO.
+// failed; a write that takes nothing, or one that answers EAGAIN again once
+// poll has said fd hung up, counts as failing with EIO.
 int write_all(int fd, const char* data, std::size_t size);
 
 // For a read or write on fd that failed with EAGAIN (a descriptor left
