@@ -11,10 +11,10 @@
 
 namespace {
 
-void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastRoot& fast,
+void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastEstimate& fast,
            float solved)
 {
-    const auto estimate = static_cast<float>(fast.value);
+    const float estimate = fast.value;
     if (solved == 0)
         return; // exact zeros are not roundings
     if (fast.proven && round_root_exactly(q, d, branch, estimate) != estimate)
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Discriminant d = discriminant(q);
     if (q.a == 0 || d.is_negative() || (q.b == 0 && q.c == 0))
         return 0;
-    const FastRoots fast = fast_roots(q, d);
+    const FastEstimates fast = fast_estimates(q, fast_roots(q, rounded_discriminant(q)));
     const Roots roots = solve_quadratic(q);
     check(q, d, Branch::plus, fast.first, roots.first);
     check(q, d, Branch::minus, fast.second, roots.second);

@@ -15,18 +15,20 @@ from harness import command, require
 
 SOURCE = Path(os.environ["SOURCE_DIR"])
 TEMPLATE = (SOURCE / "quadratic/roots/roots_error.g").read_text()
-INTERMEDIATE = ["dq", "d", "s", "w"]
+INTERMEDIATE = ["d", "s", "w"]
 # The bound proven, relative: 4.0234375u (515/128 u), with u = 2^-53.
 BOUND = Fraction(515, 2**60)
 
 
 def builds():
     """(name, substitutions) for the SSE build and each x87 variant."""
-    yield "sse", {**{f"FIRST_{x}": "rnd53" for x in INTERMEDIATE + ["far", "near"]},
-                  **{f"THEN_{x}": "" for x in INTERMEDIATE}}
+    # D comes from the x87 in both builds (rnd64 in the script), and SSE
+    # converts it to a double.
+    yield "sse", {**{f"FIRST_{x}": "rnd53" for x in ["s", "w", "far", "near"]},
+                  "THEN_d": "rnd53", "THEN_s": "", "THEN_w": ""}
     for stored in itertools.product([False, True], repeat=len(INTERMEDIATE)):
         name = "x87, stored: " + (",".join(x for x, s in zip(INTERMEDIATE, stored) if s) or "none")
-        yield name, {**{f"FIRST_{x}": "rnd64" for x in INTERMEDIATE + ["far", "near"]},
+        yield name, {**{f"FIRST_{x}": "rnd64" for x in ["s", "w", "far", "near"]},
                      **{f"THEN_{x}": "rnd53" if s else "" for x, s in zip(INTERMEDIATE, stored)}}
 
 

@@ -1,17 +1,31 @@
 #pragma once
 
-// The fast path of the root computation: both roots in double precision,
-// each with whether its rounding to binary32 is proven right.
+// The fast path of the root computation: both roots in hardware floating
+// point, and whether their rounding to binary32 is proven right.
 
 #include "roots.hpp"
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+
+// D = b*b - 4*a*c in the x87's long double, on either build: b*b and 4*a*c
+// have at most 62 significant bits, which its 64-bit significand holds, so
+// both are exact and D is rounded once, keeping its sign and its zero.  Cheaper
+// than converting the exact 66-bit D from integers.  It needs the precision
+// control at 64 bits, where Linux starts every process.
+static_assert(std::numeric_limits<long double>::digits >= 64, "b*b - 4*a*c needs a 64-bit significand");
+inline long double rounded_discriminant(const Coefficients& q)
+{
+    const long double b = q.b;
+    return b * b - 4 * (static_cast<long double>(q.a) * q.c);
+}
 
 // The 29 bits of the double value below binary32 precision, which equal
-// midpoint_pattern on a binary32 midpoint.  Inline: the rounding test of
-// the common path reads them.
+// midpoint_pattern on a binary32 midpoint.
 constexpr std::uint32_t midpoint_pattern = 1u << 28;
 inline std::uint32_t bits_below_binary32(double value)
 {
@@ -26,23 +40,21 @@ inline std::uint32_t ulps_from_binary32_midpoint(double value)
     return below > midpoint_pattern ? below - midpoint_pattern : midpoint_pattern - below;
 }
 
-// A root in double precision and whether its rounding to binary32 is proven
-// to be the correct one.
-struct FastRoot {
-    double value;
-    bool proven;
-};
-
+// The two roots, each with its sign: far = -sign(b) (|b| + sqrt(D)) / (2a)
+// and near = -sign(b) 2c / (|b| + sqrt(D)), the product of the roots, c/a,
+// over far.  For b < 0 they are quadratic's first and second root; for
+// b >= 0, its second and first.  std::double_t is long double on the x87,
+// whose registers hold one at no cost, and double with SSE2.
 struct FastRoots {
-    FastRoot first;
-    FastRoot second;
+    std::double_t far;
+    std::double_t near;
 };
 
 // Error bound of fast_roots (below), proven by Gappa (roots_error.g, run by
 // tests/test_rounding_proof.py) for the SSE build and for every way the x87
 // build may hold its intermediate results (rounded to the registers' 64-bit
 // significand, and to 53 bits again wherever a value is stored):
-//   D     = 4*quarter + remainder   converted and added
+//   D     = b*b - 4*a*c             rounded to 64 bits (above)
 //   s     = sqrt(D)
 //   w     = |b| + s                 same signs, no cancellation
 //   far   = w / (2a), near = 2c / w
@@ -66,31 +78,65 @@ constexpr std::uint32_t rounding_margin_ulps = 16;
 // branch: the bits below binary32 precision lie outside the margin around
 // the midpoint's pattern exactly when their distance from its lower end,
 // taken modulo 2^32, exceeds the margin's width.
-inline FastRoot checked(double value)
+inline bool rounding_proven(double value)
 {
     constexpr std::uint32_t lowest_unproven = midpoint_pattern - rounding_margin_ulps;
-    return {value, bits_below_binary32(value) - lowest_unproven > 2 * rounding_margin_ulps};
+    return bits_below_binary32(value) - lowest_unproven > 2 * rounding_margin_ulps;
 }
 
-// Cancellation-free: the root whose numerator adds |b| and sqrt(D) comes
-// straight from the formula, the other from the product of the roots, c/a.
-// A zero constant term makes that other root exactly zero.  For a != 0,
-// D >= 0, and not both b and c zero.  Inlined into solve_quadratic, where it
-// is the whole of the common path.
-[[gnu::always_inline]] inline FastRoots fast_roots(const Coefficients& q, const Discriminant& d)
+// Cancellation-free: neither root subtracts.  D from rounded_discriminant;
+// for a != 0, D >= 0, and not both b and c zero (near is then 0/0).
+// Inlined into solve_quadratic, where it is the whole of the common path.
+inline constexpr double twice_minus_sign_of_b[2] = {-2, 2};
+[[gnu::always_inline]] inline FastRoots fast_roots(const Coefficients& q, long double D)
 {
-    const double s = std::sqrt(d.approximate());
-    const double w = std::fabs(static_cast<double>(q.b)) + s;
-    // b < 0:  x1 = (|b| + s) / (2a),  x2 = 2c / (|b| + s)
-    // b >= 0: x1 = -2c / (|b| + s),   x2 = -(|b| + s) / (2a)
-    // The sign and the order follow b's sign by arithmetic and an index,
-    // not by branches, which random coefficients would mispredict half the
-    // time; multiplying by +-1 is exact.
-    const bool b_negative = q.b < 0;
-    const auto toward = static_cast<double>(2 * static_cast<int>(b_negative) - 1);
-    const double far = toward * w / (2.0 * q.a);
-    const double near = q.c == 0 ? static_cast<double>(signed_zero(q.a)) : toward * (2.0 * q.c) / w;
-    const double roots[2] = {far, near};
-    return {checked(roots[!b_negative]), checked(roots[b_negative])};
+    const std::double_t s = std::sqrt(static_cast<std::double_t>(D));
+    const std::double_t w = std::fabs(static_cast<std::double_t>(q.b)) + s;
+    // b's sign goes into the divisor and the dividend, which are ready long
+    // before w: multiplying by +-2 is exact, and a table costs no branch,
+    // which random coefficients would mispredict half the time.
+    const std::double_t toward = twice_minus_sign_of_b[q.b < 0];
+    return {w / (toward * q.a), (toward * q.c) / w};
 }
 
+// For b < 0, quadratic's first root is the far one.
+inline bool far_is_first(const Coefficients& q)
+{
+    return q.b < 0;
+}
+
+// Quadratic's two roots from far and near rounded to binary32, each stored
+// in its place rather than chosen by a branch.
+inline Roots in_quadratics_order(const Coefficients& q, std::double_t far, std::double_t near)
+{
+    static_assert(offsetof(Roots, first) == 0 && offsetof(Roots, second) == sizeof(float));
+    Roots roots;
+    const std::size_t far_place = far_is_first(q) ? 0 : sizeof(float);
+    const auto far_value = static_cast<float>(far);
+    const auto near_value = static_cast<float>(near);
+    std::memcpy(reinterpret_cast<char*>(&roots) + far_place, &far_value, sizeof far_value);
+    std::memcpy(reinterpret_cast<char*>(&roots) + (sizeof(float) - far_place), &near_value, sizeof near_value);
+    return roots;
+}
+
+// What the fast path gives for each of quadratic's roots: its estimate and
+// whether the estimate's rounding is proven.
+struct FastEstimate {
+    float value;
+    bool proven;
+};
+struct FastEstimates {
+    FastEstimate first;
+    FastEstimate second;
+};
+
+// A zero constant term makes near exactly zero, which takes the sign of a.
+inline FastEstimates fast_estimates(const Coefficients& q, const FastRoots& fast)
+{
+    const std::double_t near = q.c == 0 ? signed_zero(q.a) : fast.near;
+    const Roots values = in_quadratics_order(q, fast.far, near);
+    const bool far_proven = rounding_proven(static_cast<double>(fast.far));
+    const bool near_proven = rounding_proven(static_cast<double>(near));
+    return {{values.first, far_is_first(q) ? far_proven : near_proven},
+            {values.second, far_is_first(q) ? near_proven : far_proven}};
+}

@@ -15,11 +15,10 @@ namespace {
 const float invalid_nan = -std::numeric_limits<float>::quiet_NaN();
 const float infinity = std::numeric_limits<float>::infinity();
 
-float correctly_rounded(const FastRoot& root, const Coefficients& q, const Discriminant& d,
+float correctly_rounded(const FastEstimate& estimate, const Coefficients& q, const Discriminant& d,
                         Branch branch)
 {
-    const auto estimate = static_cast<float>(root.value);
-    return root.proven ? estimate : round_root_exactly(q, d, branch, estimate);
+    return estimate.proven ? estimate.value : round_root_exactly(q, d, branch, estimate.value);
 }
 
 // a = 0: the numerators -b + |b| and -b - |b| are exact; IEEE division by +0
@@ -31,11 +30,18 @@ float divided_by_zero(double numerator)
     return numerator > 0 ? infinity : -infinity;
 }
 
-// The rare rest: at least one rounding is not proven.
-[[gnu::noinline]] Roots finish_exactly(const Coefficients& q, const Discriminant& d, const FastRoots& fast)
+// The rare rest: a zero constant term, or a rounding that the fast path
+// cannot prove.  It computes the fast path again rather than keep its
+// results in memory on the common path; the estimates it gets are
+// proven by the same bound, however the compiler holds them.
+[[gnu::noinline]] Roots finish_exactly(const Coefficients& q)
 {
-    return {correctly_rounded(fast.first, q, d, Branch::plus),
-            correctly_rounded(fast.second, q, d, Branch::minus)};
+    if (q.b == 0 && q.c == 0)
+        return {signed_zero(q.a), signed_zero(q.a)};
+    const Discriminant d = discriminant(q);
+    const FastEstimates estimates = fast_estimates(q, fast_roots(q, rounded_discriminant(q)));
+    return {correctly_rounded(estimates.first, q, d, Branch::plus),
+            correctly_rounded(estimates.second, q, d, Branch::minus)};
 }
 
 } // namespace
@@ -48,14 +54,14 @@ Roots solve_quadratic(const Coefficients& q)
         return {divided_by_zero(minus_b + magnitude_b), divided_by_zero(minus_b - magnitude_b)};
     }
 
-    const Discriminant d = discriminant(q);
-    if (d.is_negative())
+    const long double D = rounded_discriminant(q);
+    if (D < 0)
         return {invalid_nan, invalid_nan};
-    if (q.b == 0 && q.c == 0) [[unlikely]]
-        return {signed_zero(q.a), signed_zero(q.a)};
+    if (q.c == 0) [[unlikely]]
+        return finish_exactly(q);
 
-    const FastRoots fast = fast_roots(q, d);
-    if (!fast.first.proven || !fast.second.proven) [[unlikely]]
-        return finish_exactly(q, d, fast);
-    return {static_cast<float>(fast.first.value), static_cast<float>(fast.second.value)};
+    const FastRoots fast = fast_roots(q, D);
+    if (!rounding_proven(static_cast<double>(fast.far)) || !rounding_proven(static_cast<double>(fast.near)))
+        [[unlikely]] return finish_exactly(q);
+    return in_quadratics_order(q, fast.far, fast.near);
 }

@@ -4,22 +4,20 @@
 # each way the x87 build may hold the intermediate results, replacing each
 # FIRST_x by the rounding the operation's result gets (rnd53 with SSE, rnd64
 # on the x87, whose registers have a 64-bit significand) and each THEN_x by
-# what happens to it before its next use (nothing, or rnd53 where the
-# compiler stores it to a double in memory).  The results that the rounding
-# test reads are stored doubles (std::bit_cast), so far and near always end
-# in rnd53.
+# what happens to it before its next use (nothing, or rnd53 where it is
+# stored to a double in memory).  D is formed on the x87 in both builds,
+# rounded once to 64 bits, and the SSE build converts it to a double.  The
+# results that the rounding test reads are stored doubles, so far and near
+# always end in rnd53.
 #
 # Magnitudes only: the signs of a, b and c change no error.  B = |b|,
-# A2 = |2a|, C2 = |2c| are exact; D = 4*Q + R with Q the quarter (the
-# integer floor(b*b/4) - a*c, here in [1, 2^64]) and R the remainder, 0 or
-# 1.  (Q = 0 leaves D = R exact, and so s, and the fast path then has one
-# rounding less than here.)
+# A2 = |2a|, C2 = |2c| are exact; D = b*b - 4*a*c is an integer, here in
+# [1, 2^64 + 2^62], with the products exact.  (D = 0 leaves s = 0 exact,
+# and the fast path then has one rounding less than here.)
 @rnd53 = float<ieee_64, ne>;
 @rnd64 = float<x86_80, ne>;
 
-dq_first = FIRST_dq(Q);
-dq = THEN_dq(dq_first);
-d_first = FIRST_d(4 * dq + R);
+d_first = rnd64(D);
 d = THEN_d(d_first);
 s_first = FIRST_s(sqrt(d));
 s = THEN_s(s_first);
@@ -28,11 +26,10 @@ w = THEN_w(w_first);
 far = rnd53(FIRST_far(w / A2));
 near = rnd53(FIRST_near(C2 / w));
 
-D = 4 * Q + R;
 W = B + sqrt(D);
 FAR = W / A2;
 NEAR = C2 / W;
 
-{ Q in [1, 18446744073709551616] /\ R in [0, 1] /\ B in [0, 2147483648]
+{ D in [1, 23058430092136939520] /\ B in [0, 2147483648]
   /\ A2 in [2, 4294967296] /\ C2 in [2, 4294967296]
   -> (far - FAR) / FAR in [-BOUND, BOUND] /\ (near - NEAR) / NEAR in [-BOUND, BOUND] }

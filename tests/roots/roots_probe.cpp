@@ -6,7 +6,6 @@
 // apply: a = 0 or D < 0).
 #include "exact_root.hpp"
 #include "units_away.hpp"
-#include "fast_path.hpp"
 
 #include <bit>
 #include <cinttypes>

@@ -18,13 +18,13 @@ struct Tally {
     std::uint64_t failures = 0;
 };
 
-void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastRoot& root, Tally& tally)
+void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastEstimate& root, Tally& tally)
 {
     ++tally.roots;
     if (!root.proven)
         return;
     ++tally.proven;
-    const auto fast = static_cast<float>(root.value);
+    const float fast = root.value;
     if (fast == 0)
         return; // an exact zero, not a rounding
     const float exact = round_root_exactly(q, d, branch, fast);
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         if (q.a == 0 || d.is_negative() || (q.b == 0 && q.c == 0))
             continue;
         ++i;
-        const FastRoots fast = fast_roots(q, d);
+        const FastEstimates fast = fast_estimates(q, fast_roots(q, rounded_discriminant(q)));
         check(q, d, Branch::plus, fast.first, tally);
         check(q, d, Branch::minus, fast.second, tally);
     }
