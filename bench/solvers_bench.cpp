@@ -184,8 +184,10 @@ double seconds(Solver solve, const Set& set)
 
 // Nanoseconds per equation of each solver on set: rounds in which every
 // solver solves the whole set, in an order that turns each round, and the
-// fastest round of each.
-std::vector<double> nanoseconds(const Set& set, int rounds = 15)
+// fastest round of each.  The rounds span a few seconds, so that each
+// solver's fastest falls outside the spells, a fraction of a second long,
+// in which another load on a shared processor slows everything.
+std::vector<double> nanoseconds(const Set& set, int rounds = 200)
 {
     std::vector<double> best(solver_count, 1e30);
     for (int round = 0; round < rounds; ++round)
@@ -216,7 +218,7 @@ int main(int argc, char** argv)
 
     const std::vector<double> ns_uniform = nanoseconds(timed_uniform);
     const std::vector<double> ns_small = nanoseconds(timed_small);
-    const std::vector<double> ns_near = nanoseconds(near_midpoints, 2000);
+    const std::vector<double> ns_near = nanoseconds(near_midpoints, 20000);
 
     struct Judged {
         const char* name;

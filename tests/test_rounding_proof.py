@@ -22,13 +22,11 @@ BOUND = Fraction(515, 2**60)
 
 def builds():
     """(name, substitutions) for the SSE build and each x87 variant."""
-    # D comes from the x87 in both builds (rnd64 in the script), and SSE
-    # converts it to a double.
-    yield "sse", {**{f"FIRST_{x}": "rnd53" for x in ["s", "w", "far", "near"]},
-                  "THEN_d": "rnd53", "THEN_s": "", "THEN_w": ""}
+    yield "sse", {**{f"FIRST_{x}": "rnd53" for x in INTERMEDIATE + ["far", "near"]},
+                  **{f"THEN_{x}": "" for x in INTERMEDIATE}}
     for stored in itertools.product([False, True], repeat=len(INTERMEDIATE)):
         name = "x87, stored: " + (",".join(x for x, s in zip(INTERMEDIATE, stored) if s) or "none")
-        yield name, {**{f"FIRST_{x}": "rnd64" for x in ["s", "w", "far", "near"]},
+        yield name, {**{f"FIRST_{x}": "rnd64" for x in INTERMEDIATE + ["far", "near"]},
                      **{f"THEN_{x}": "rnd53" if s else "" for x, s in zip(INTERMEDIATE, stored)}}
 
 

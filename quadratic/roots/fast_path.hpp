@@ -12,16 +12,34 @@
 #include <cstdint>
 #include <limits>
 
-// D = b*b - 4*a*c in the x87's long double, on either build: b*b and 4*a*c
-// have at most 62 significant bits, which its 64-bit significand holds, so
-// both are exact and D is rounded once, keeping its sign and its zero.  Cheaper
-// than converting the exact 66-bit D from integers.  It needs the precision
-// control at 64 bits, where Linux starts every process.
-static_assert(std::numeric_limits<long double>::digits >= 64, "b*b - 4*a*c needs a 64-bit significand");
-inline long double rounded_discriminant(const Coefficients& q)
+// D = b*b - 4*a*c rounded once, with D's sign and its zero, in
+// std::double_t: long double on the x87, whose registers hold one at no
+// cost, and double with SSE2.  Cheaper than converting the exact 66-bit D
+// from integers.
+inline std::double_t rounded_discriminant(const Coefficients& q)
 {
-    const long double b = q.b;
-    return b * b - 4 * (static_cast<long double>(q.a) * q.c);
+    if constexpr (std::numeric_limits<std::double_t>::digits >= 64) {
+        // b*b and 4*a*c have at most 62 significant bits, which the x87's
+        // 64-bit significand holds: both are exact.  This needs the precision
+        // control at 64 bits, where Linux starts every process.
+        const long double b = q.b;
+        return b * b - 4 * (static_cast<long double>(q.a) * q.c);
+    } else {
+        // In doubles, from 16-bit halves: high = v with its low 16 bits
+        // cleared, a multiple of 2^16 with at most 16 significant bits, and
+        // low = those bits, below 2^16.  Every product is exact, and so is
+        // every sum but the last: the terms of top are multiples of 2^32 below
+        // 2^65, those of middle multiples of 2^16 below 2^51, those of bottom
+        // integers below 2^35, and top + middle a multiple of 2^16 below 2^66.
+        const auto high = [](std::int32_t v) { return static_cast<double>(v & ~0xffff); };
+        const auto low = [](std::int32_t v) { return static_cast<double>(v & 0xffff); };
+        const double a_high = high(q.a), a_low = low(q.a), b_high = high(q.b), b_low = low(q.b);
+        const double c_high = high(q.c), c_low = low(q.c);
+        const double top = b_high * b_high - 4 * (a_high * c_high);
+        const double middle = 2 * (b_high * b_low) - 4 * (a_high * c_low + a_low * c_high);
+        const double bottom = b_low * b_low - 4 * (a_low * c_low);
+        return (top + middle) + bottom;
+    }
 }
 
 // The 29 bits of the double value below binary32 precision, which equal
@@ -43,8 +61,7 @@ inline std::uint32_t ulps_from_binary32_midpoint(double value)
 // The two roots, each with its sign: far = -sign(b) (|b| + sqrt(D)) / (2a)
 // and near = -sign(b) 2c / (|b| + sqrt(D)), the product of the roots, c/a,
 // over far.  For b < 0 they are quadratic's first and second root; for
-// b >= 0, its second and first.  std::double_t is long double on the x87,
-// whose registers hold one at no cost, and double with SSE2.
+// b >= 0, its second and first.
 struct FastRoots {
     std::double_t far;
     std::double_t near;
@@ -54,7 +71,7 @@ struct FastRoots {
 // tests/test_rounding_proof.py) for the SSE build and for every way the x87
 // build may hold its intermediate results (rounded to the registers' 64-bit
 // significand, and to 53 bits again wherever a value is stored):
-//   D     = b*b - 4*a*c             rounded to 64 bits (above)
+//   D     = b*b - 4*a*c             rounded once (above)
 //   s     = sqrt(D)
 //   w     = |b| + s                 same signs, no cancellation
 //   far   = w / (2a), near = 2c / w
@@ -88,9 +105,9 @@ inline bool rounding_proven(double value)
 // for a != 0, D >= 0, and not both b and c zero (near is then 0/0).
 // Inlined into solve_quadratic, where it is the whole of the common path.
 inline constexpr double twice_minus_sign_of_b[2] = {-2, 2};
-[[gnu::always_inline]] inline FastRoots fast_roots(const Coefficients& q, long double D)
+[[gnu::always_inline]] inline FastRoots fast_roots(const Coefficients& q, std::double_t D)
 {
-    const std::double_t s = std::sqrt(static_cast<std::double_t>(D));
+    const std::double_t s = std::sqrt(D);
     const std::double_t w = std::fabs(static_cast<std::double_t>(q.b)) + s;
     // b's sign goes into the divisor and the dividend, which are ready long
     // before w: multiplying by +-2 is exact, and a table costs no branch,

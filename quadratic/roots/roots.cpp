@@ -54,7 +54,7 @@ Roots solve_quadratic(const Coefficients& q)
         return {divided_by_zero(minus_b + magnitude_b), divided_by_zero(minus_b - magnitude_b)};
     }
 
-    const long double D = rounded_discriminant(q);
+    const std::double_t D = rounded_discriminant(q);
     if (D < 0)
         return {invalid_nan, invalid_nan};
     if (q.c == 0) [[unlikely]]

@@ -5,19 +5,18 @@
 # FIRST_x by the rounding the operation's result gets (rnd53 with SSE, rnd64
 # on the x87, whose registers have a 64-bit significand) and each THEN_x by
 # what happens to it before its next use (nothing, or rnd53 where it is
-# stored to a double in memory).  D is formed on the x87 in both builds,
-# rounded once to 64 bits, and the SSE build converts it to a double.  The
-# results that the rounding test reads are stored doubles, so far and near
-# always end in rnd53.
+# stored to a double in memory).  The results that the rounding test reads
+# are stored doubles, so far and near always end in rnd53.
 #
 # Magnitudes only: the signs of a, b and c change no error.  B = |b|,
 # A2 = |2a|, C2 = |2c| are exact; D = b*b - 4*a*c is an integer, here in
-# [1, 2^64 + 2^62], with the products exact.  (D = 0 leaves s = 0 exact,
-# and the fast path then has one rounding less than here.)
+# [1, 2^64 + 2^62], rounded once from exact products (rounded_discriminant
+# in fast_path.hpp).  (D = 0 leaves s = 0 exact, and the fast path then has
+# one rounding less than here.)
 @rnd53 = float<ieee_64, ne>;
 @rnd64 = float<x86_80, ne>;
 
-d_first = rnd64(D);
+d_first = FIRST_d(D);
 d = THEN_d(d_first);
 s_first = FIRST_s(sqrt(d));
 s = THEN_s(s_first);

@@ -8,11 +8,11 @@ The construction: for a binary32 midpoint M (25 significant bits, times a
 power of two), the continued fraction of M*M gives c/a, with a and c below
 2^31, as close to it as such integers come (about 1/a^2).  The roots of
 a*x*x - c = 0, +-sqrt(c/a), then lie within about 2^-60 of +-M, relative,
-while D = 4ac, beyond 2^53, is rounded to 64 bits on the x87 and then to a
-double: the fast path's double lands a unit either side of M about as often
-as on it.  The fast path is modelled with Python's floats, IEEE doubles
-with a correctly rounded square root, as SSE computes; the exact roots come
-from tests/reference.py.
+while D = 4ac, beyond 2^53, is rounded to a double: the fast path's
+double lands a unit either side of M about as often as on it.  The fast
+path is modelled with Python's floats, IEEE doubles with a correctly
+rounded square root, as SSE computes; the exact roots come from
+tests/reference.py.
 
     find_fast_path_misrounds.py SEED COUNT"""
 
@@ -37,22 +37,10 @@ def on_a_midpoint_pattern(x):
     return struct.unpack("<Q", struct.pack("<d", x))[0] & 0x1fffffff == 1 << 28
 
 
-def rounded_to_64_bits(n):
-    """The integer n rounded to 64 significant bits, ties to even, as the
-    x87 rounds it."""
-    drop = max(abs(n).bit_length() - 64, 0)
-    if drop == 0:
-        return n
-    kept, rest = divmod(abs(n), 1 << drop)
-    half = 1 << (drop - 1)
-    kept += rest > half or (rest == half and kept & 1)
-    return (kept << drop) * (1 if n > 0 else -1)
-
-
 def fast_path(a, b, c):
     """The fast path's two doubles, as fast_path.hpp computes them on the SSE
     build, in quadratic's order."""
-    s = math.sqrt(float(rounded_to_64_bits(b * b - 4 * a * c)))
+    s = math.sqrt(float(b * b - 4 * a * c))  # D rounded once, as Python converts
     w = abs(b) + s
     toward = 2.0 if b < 0 else -2.0
     far, near = w / (toward * a), toward * c / w

@@ -1,11 +1,15 @@
 // Sweeps millions of triples through the fast path and checks each root whose
 // rounding the fast path claims to have proven against the exact path: the
-// root must lie between the binary32 midpoints around the fast result.
+// root must lie between the binary32 midpoints around the fast result.  It
+// also checks that the fast path's D is the exact D rounded once.
 #include "random_coefficients.hpp"
 #include "exact_root.hpp"
 #include "fast_path.hpp"
 
+#include <bit>
 #include <cinttypes>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +20,38 @@ struct Tally {
     std::uint64_t roots = 0;
     std::uint64_t proven = 0;
     std::uint64_t failures = 0;
+    std::uint64_t discriminants_wrong = 0;
 };
+
+// D from its exact parts, rounded to nearest (ties to even) to the bits of
+// std::double_t by integer arithmetic.  |D| = 4*units + low, with low in
+// 0..3: 4|quarter| + remainder, or 4(|quarter| - 1) + 4 - remainder when D < 0.
+std::double_t rounded_once(const Discriminant& d)
+{
+    constexpr int digits = std::numeric_limits<std::double_t>::digits;
+    const bool negative = d.quarter < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(d.quarter)
+                                             : static_cast<std::uint64_t>(d.quarter);
+    const std::uint64_t units = negative && d.remainder != 0 ? magnitude - 1 : magnitude;
+    const std::uint64_t low = negative && d.remainder != 0 ? 4 - d.remainder : d.remainder;
+    const int width = units == 0 ? std::bit_width(low) : std::bit_width(units) + 2;
+    const int shift = width > digits ? width - digits : 0;
+    std::uint64_t kept, rest;
+    if (shift == 0) {
+        kept = units << 2 | low;
+        rest = 0;
+    } else if (shift == 1) {
+        kept = units << 1 | low >> 1;
+        rest = low & 1;
+    } else {
+        kept = units >> (shift - 2);
+        rest = (units & ((std::uint64_t{1} << (shift - 2)) - 1)) << 2 | low;
+    }
+    const std::uint64_t half = shift == 0 ? 1 : std::uint64_t{1} << (shift - 1);
+    kept += shift != 0 && (rest > half || (rest == half && (kept & 1)));
+    const std::double_t value = std::ldexp(static_cast<std::double_t>(kept), shift);
+    return negative ? -value : value;
+}
 
 void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastEstimate& root, Tally& tally)
 {
@@ -44,6 +79,9 @@ int main(int argc, char** argv)
     for (long i = 0; i < triples;) {
         Coefficients q{random.coefficient(), random.coefficient(), random.coefficient()};
         const Discriminant d = discriminant(q);
+        if (rounded_discriminant(q) != rounded_once(d) && ++tally.discriminants_wrong <= 10)
+            std::printf("D of %" PRId32 " %" PRId32 " %" PRId32 ": %La, rounded once %La\n", q.a, q.b, q.c,
+                        static_cast<long double>(rounded_discriminant(q)), static_cast<long double>(rounded_once(d)));
         if (q.a == 0 || d.is_negative() || (q.b == 0 && q.c == 0))
             continue;
         ++i;
@@ -52,7 +90,7 @@ int main(int argc, char** argv)
         check(q, d, Branch::minus, fast.second, tally);
     }
     std::printf("%" PRIu64 " roots, %" PRIu64 " proven by the fast path, %" PRIu64 " left to the exact path, "
-                "%" PRIu64 " disagreements\n",
-                tally.roots, tally.proven, tally.roots - tally.proven, tally.failures);
-    return tally.failures == 0 ? 0 : 1;
+                "%" PRIu64 " disagreements, %" PRIu64 " discriminants not rounded once\n",
+                tally.roots, tally.proven, tally.roots - tally.proven, tally.failures, tally.discriminants_wrong);
+    return tally.failures == 0 && tally.discriminants_wrong == 0 ? 0 : 1;
 }
