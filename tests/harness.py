@@ -30,10 +30,23 @@ PROMPTS = [
     b"Introduzca el segundo coeficiente:  \n",
     b"Introduzca el tercer coeficiente:  \n",
 ]
+GREETING = b"Hola Mundo\n"
+
+
+def equation_line(a, b, c):
+    """The line that echoes a*x*x + b*x + c = 0, without its newline."""
+    return f"La ecuacion que tenemos es: {a}*x*x + {b}*x + {c} = 0"
+
+
+def result_text(first, second):
+    """The text that gives the roots, each as printf's %f writes it."""
+    return f"x toma el valor de {first} y {second}"
+
+
 # The run that solves 1 -3 2: the equation line, the result text, and all of
 # standard output before the pause.
-EQUATION = b"La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0\n"
-RESULT = b"x toma el valor de 2.000000 y 1.000000"
+EQUATION = (equation_line(1, -3, 2) + "\n").encode()
+RESULT = result_text("2.000000", "1.000000").encode()
 WHOLE_RUN = b"".join(PROMPTS) + EQUATION + RESULT
 
 

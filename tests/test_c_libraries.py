@@ -8,7 +8,7 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import PAUSE_MARK, PROMPTS, WHOLE_RUN, command, program, run
+from harness import GREETING, PAUSE_MARK, PROMPTS, WHOLE_RUN, command, program, run
 
 FETCHED = Path(os.environ["C_LIBRARIES"])
 HOOKS = (b"preinit\nconstructor\nglobal initializer\nmain: answer 42\ndestructor\n")
@@ -46,7 +46,7 @@ class OtherCLibraries(unittest.TestCase):
     def test_hello(self):
         for run_on in self.each():
             result = run_on("hello")
-            self.assertEqual((result.status, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
+            self.assertEqual((result.status, result.stdout, result.stderr), (0, GREETING, b""))
 
     def test_quadratic_whole_run_and_bad_input(self):
         for run_on in self.each():

@@ -8,7 +8,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, program, run, solve_line,
+from harness import (PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, equation_line, program, result_text, run,
+                     solve_line,
                      started_program)
 
 QUADRATIC = [program("quadratic")]
@@ -39,7 +40,7 @@ class WholeRun(unittest.TestCase):
 
     def test_equation_line_with_negative_coefficients(self):
         result = solve("-5 -7 -9")
-        self.assertIn(b"\nLa ecuacion que tenemos es: -5*x*x + -7*x + -9 = 0\n", result.stdout)
+        self.assertIn(f"\n{equation_line(-5, -7, -9)}\n".encode(), result.stdout)
 
     def test_extreme_coefficients_and_signs_are_read(self):
         result = solve("\f-2147483648\r\n+2147483647\v\t-0\n")
@@ -140,7 +141,7 @@ class Roots(unittest.TestCase):
         for coefficients, first, second in self.TABLE:
             with self.subTest(coefficients=coefficients):
                 result = solve(coefficients)
-                self.assertEqual(solve_line(result.stdout), f"x toma el valor de {first} y {second}")
+                self.assertEqual(solve_line(result.stdout), result_text(first, second))
                 self.assertEqual(result.status, 0)
 
     def test_the_same_bytes_into_a_file(self):
@@ -201,7 +202,7 @@ class Extremes(unittest.TestCase):
                     result = solve(" ".join(map(str, coefficients)))
                     a, b, c = coefficients
                     self.assertEqual(result.status, 0)
-                    self.assertIn(f"\nLa ecuacion que tenemos es: {a}*x*x + {b}*x + {c} = 0\n".encode(),
+                    self.assertIn(f"\n{equation_line(a, b, c)}\n".encode(),
                                   result.stdout)
             for value in (-2147483649, 2147483648):
                 coefficients = ["1", "-3", "2"]

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import command, program, require, run
+from harness import GREETING, command, program, require, run
 
 HELLO = [program("hello")]
 
@@ -18,7 +18,7 @@ class Greeting(unittest.TestCase):
         for arguments in [[], ["--help"], ["uno", "dos", ""]]:
             with self.subTest(arguments=arguments):
                 result = run(HELLO + arguments, b"input nobody reads\n")
-                self.assertEqual(result.stdout, b"Hola Mundo\n")
+                self.assertEqual(result.stdout, GREETING)
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.status, 0)
 
@@ -40,12 +40,12 @@ class Greeting(unittest.TestCase):
             file.write(b"primera linea\nsegunda\n")
             file.flush()
             result = run(HELLO + [file.name], shell_wrap='{ "$1"; cat; } < "$2"')
-        self.assertEqual(result.stdout, b"Hola Mundo\nprimera linea\nsegunda\n")
+        self.assertEqual(result.stdout, GREETING + b"primera linea\nsegunda\n")
 
     def test_the_rest_of_a_short_write_is_written(self):
         env = {**os.environ, "LD_PRELOAD": os.environ["FIRST_WRITE_PRELOAD"], "FIRST_WRITE": "short"}
         result = command(HELLO, env=env, capture_output=True, timeout=20)
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, GREETING, b""))
 
     def test_short_write_then_failure(self):
         """A write(2) that takes only "Hola M", and the next one fails."""

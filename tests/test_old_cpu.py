@@ -4,7 +4,7 @@ exact reference's, or the texts of NaN and infinity)."""
 
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, program, require, run, solve_line
+from harness import GREETING, PAUSE_MARK, PROMPTS, program, require, result_text, run, solve_line
 from reference import correctly_rounded_roots
 
 # coefficients, and the roots' texts where the reference has none
@@ -21,7 +21,7 @@ class Pentium2(unittest.TestCase):
 
     def test_hello(self):
         result = self.emulated("hello", b"")
-        self.assertEqual((result.status, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
+        self.assertEqual((result.status, result.stdout, result.stderr), (0, GREETING, b""))
 
     def test_quadratic(self):
         for coefficients, texts in INPUTS:
@@ -31,7 +31,7 @@ class Pentium2(unittest.TestCase):
                 result = self.emulated("quadratic", " ".join(map(str, coefficients)).encode())
                 self.assertEqual((result.status, result.stderr), (0, b""))
                 self.assertTrue(result.stdout.startswith(b"".join(PROMPTS)), result.stdout)
-                self.assertEqual(solve_line(result.stdout), f"x toma el valor de {texts[0]} y {texts[1]}")
+                self.assertEqual(solve_line(result.stdout), result_text(*texts))
 
     def test_a_refused_coefficient(self):
         result = self.emulated("quadratic", b"1.5")

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 from elf import hash_tables, imports, needed, tool
-from harness import command, each_program, program, require
+from harness import command, each_program, require
 
 
 # What an i686 (P6, Pentium Pro and II, no MMX or SSE) executes: its integer

@@ -16,7 +16,8 @@ import tty
 import unittest
 from pathlib import Path
 
-from harness import EQUATION, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, program, run, started_program
+from harness import (EQUATION, GREETING, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, program, result_text, run,
+                     started_program)
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -108,7 +109,7 @@ class SeekableInput(unittest.TestCase):
         result = self.on_file(b"1 -3 2\n1 2 1\n", '{ "$1"; "$1"; }')
         self.assertEqual([run.rsplit(b"\n", 1)[-1] for run in result.stdout.split(PAUSE_MARK)],
                          [RESULT,
-                          b"x toma el valor de -1.000000 y -1.000000", b""])
+                          result_text("-1.000000", "-1.000000").encode(), b""])
         self.assertEqual(result.status, 0)
 
     def test_a_pipe_cannot_take_back_what_was_read_ahead(self):
@@ -196,7 +197,7 @@ class StandardOutputCannotBeWritten(unittest.TestCase):
 class ClosedStandardError(unittest.TestCase):
     def test_nothing_changes_but_the_messages(self):
         cases = [
-            (HELLO, b"", 0, b"Hola Mundo\n"),
+            (HELLO, b"", 0, GREETING),
             (QUADRATIC, b"1 -3 2", 0, RESULT + PAUSE_MARK),
             (QUADRATIC, b"1.5", 1, PROMPTS[0] + PAUSE_MARK),
         ]
@@ -264,7 +265,7 @@ class NonBlockingStreams(unittest.TestCase):
     def test_full_standard_output(self):
         for kind in ("pipe", "socket", "pty"):
             for name, argv, stdin, status, expected in [
-                    ("hello", HELLO, b"", 0, b"Hola Mundo\n"),
+                    ("hello", HELLO, b"", 0, GREETING),
                     ("quadratic", QUADRATIC, b"1 -3 2\n", 0, WHOLE_RUN + PAUSE_MARK),
                     ("quadratic", QUADRATIC, b"1 x\n", 1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK)]:
                 with self.subTest(stream=kind, program=name, stdin=stdin):
@@ -543,7 +544,7 @@ class FailedWrite(unittest.TestCase):
 
     def test_a_first_write_interrupted_is_written_again_and_one_that_takes_nothing_fails(self):
         preload = f'mode=$1; shift; LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_WRITE=$mode exec "$@"'
-        for name, argv, stdin, whole, pause in [("hello", HELLO, b"", b"Hola Mundo\n", b""),
+        for name, argv, stdin, whole, pause in [("hello", HELLO, b"", GREETING, b""),
                                                 ("quadratic", QUADRATIC, b"1 -3 2\n", WHOLE_RUN, PAUSE_MARK)]:
             failed = f"{name}: no se ha podido escribir en la salida estandar\n".encode()
             for mode, expected in [("interrupt", (0, whole + pause, b"")), ("nothing", (1, pause, failed))]:

@@ -8,7 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import program, require
+from harness import EQUATION, RESULT, program, require
 from harness import command as harness_command
 
 PAUSE_LINE = "Pulse una tecla para continuar"
@@ -65,8 +65,8 @@ class Terminal(unittest.TestCase):
         self.type("2")
 
         screen = self.wait_for(PAUSE_LINE)
-        equation = screen.find("La ecuacion que tenemos es: 1*x*x + -3*x + 2 = 0")
-        result = screen.find("x toma el valor de 2.000000 y 1.000000")
+        equation = screen.find(EQUATION.decode().rstrip("\n"))
+        result = screen.find(RESULT.decode())
         self.assertTrue(0 <= equation < result < screen.find(PAUSE_LINE), screen)
         time.sleep(0.2)
         self.assertNotIn("status=", self.screen())  # still waiting for the key

@@ -19,6 +19,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
+from harness import RESULT  # noqa: E402
 from harness import command as harness_command  # noqa: E402
 
 SUITE = os.environ["SUITE"]
@@ -88,7 +89,7 @@ class BuildHost(unittest.TestCase):
     def test_1_run_prints_the_roots(self):
         result = inside("./dev.sh run", stdin=b"1 -3 2\n")
         self.assertEqual(result.returncode, 0, tail(result))
-        self.assertTrue(result.stdout.endswith(b"x toma el valor de 2.000000 y 1.000000"), tail(result))
+        self.assertTrue(result.stdout.endswith(RESULT), tail(result))
 
     def test_2_test_passes(self):
         result = inside("./dev.sh test")

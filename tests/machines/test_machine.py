@@ -38,7 +38,7 @@ import pexpect
 import pexpect.fdpexpect
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import PROMPTS, command, started
+from harness import PROMPTS, RESULT, command, started
 
 SUITE = os.environ["SUITE"]
 KERNEL = os.environ["KERNEL"]
@@ -52,7 +52,6 @@ RUN = WORK / f"{SUITE}-{KERNEL}-{CPU}"
 SERIAL_LOG = RUN / "serial.log"
 
 SHELL_PROMPT = "guest# "
-RESULT = "x toma el valor de 2.000000 y 1.000000"
 NOT_FOUND = "PAUSE: not found"
 
 
@@ -66,11 +65,11 @@ END_OF_INPUT = "\x04"  # Ctrl-D
 # name, command line, what the terminal shows and what is then typed, status
 DIALOGUES = [
     ("one number per line", "quadratic",
-     [(prompt(0), "1\n"), (prompt(1), "-3\n"), (prompt(2), "2\n"), (re.escape(RESULT), None),
+     [(prompt(0), "1\n"), (prompt(1), "-3\n"), (prompt(2), "2\n"), (re.escape(RESULT.decode()), None),
       (re.escape(NOT_FOUND), None)], 0),
     ("all three on one line", "quadratic",
      [(prompt(0), "1 -3 2\n"), (prompt(1) + prompt(2) + re.escape("La ecuacion"), None),
-      (re.escape(RESULT), None)], 0),
+      (re.escape(RESULT.decode()), None)], 0),
     ("a bad number", "quadratic",
      [(prompt(0), "1.5\n"), (re.escape("quadratic: el primer coeficiente no es un numero entero: "
                                       "lleva caracteres tras las cifras"), None),
@@ -81,7 +80,7 @@ DIALOGUES = [
        None)], 1),
     # The result is on the screen while the pause waits; Ctrl-C ends only it.
     ("Ctrl-C at a PAUSE that waits", "PATH=/tmp/waiting:$PATH quadratic",
-     [(prompt(0), "1 -3 2\n"), (re.escape(RESULT), INTERRUPT)], 0),
+     [(prompt(0), "1 -3 2\n"), (re.escape(RESULT.decode()), INTERRUPT)], 0),
 ]
 
 

@@ -17,7 +17,7 @@ from math import isqrt
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import command, program, run_many, solve_line
+from harness import command, program, result_text, run_many, solve_line
 from reference import bits, correctly_rounded_roots, distance_to_midpoint  # noqa: E402
 
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
@@ -187,7 +187,7 @@ class AgainstReference(unittest.TestCase):
                 differences = []
                 for i, result in zip(chosen, runs):
                     first, second = self.expected[name][i]
-                    want = f"x toma el valor de {first:f} y {second:f}"
+                    want = result_text(f"{first:f}", f"{second:f}")
                     if result.status != 0 or solve_line(result.stdout) != want:
                         differences.append((triples[i], solve_line(result.stdout), want))
                 self.assertEqual(differences[:5], [], f"{len(differences)} of {len(picked)} differ")

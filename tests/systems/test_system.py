@@ -17,7 +17,7 @@ TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
 from debian_system import debootstrap, mounts_under, remove_system  # noqa: E402
 from debian_system import inside as inside_system  # noqa: E402
-from harness import PROMPTS, WHOLE_RUN, command
+from harness import GREETING, PROMPTS, WHOLE_RUN, command
 
 SUITE = os.environ["SUITE"]
 PACKAGE = Path(os.environ["PACKAGE"])
@@ -65,7 +65,7 @@ class System(unittest.TestCase):
 
     def test_2_programs_run(self):
         result = inside("hello")
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"Hola Mundo\n", b""))
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, GREETING, b""))
 
         result = inside("quadratic", stdin=b"1\n-3\n2\n")
         self.assertEqual(result.returncode, 0, result.stderr)
