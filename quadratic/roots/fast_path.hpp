@@ -6,10 +6,10 @@
 #include "roots.hpp"
 
 #include <bit>
-#include <cstddef>
-#include <cstring>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // D = b*b - 4*a*c rounded once, with D's sign and its zero, in
