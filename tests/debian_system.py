@@ -74,11 +74,25 @@ SYSTEM_ENVIRONMENT = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", 
                       "DEBIAN_FRONTEND": "noninteractive"}
 
 
-def inside(root, *argv, stdin=b"", cwd="/", timeout=1200, **environment):
+# A chroot in a mount namespace of its own, with the system's /proc, /sys
+# and /dev mounted there: nothing stays mounted when it ends, and nothing it
+# mounts or unmounts reaches this machine's own tree.  The system is bound
+# onto itself first, so that its / is a mount point, as a real system's is:
+# an `unshare --mount` inside needs one.
+MOUNTED_CHROOT = ('root=$1; shift; mount --bind "$root" "$root" && mount -t proc proc "$root/proc" && '
+                  'mount -t sysfs sysfs "$root/sys" && mount --rbind /dev "$root/dev" && '
+                  'exec chroot "$root" "$@"')
+
+
+def inside(root, *argv, stdin=b"", cwd="/", timeout=1200, mounted=False, personality=(), **environment):
     """Runs argv in the system at root, in cwd there, with the system's
-    environment and the variables given."""
+    environment and the variables given; mounted, with the system's /proc,
+    /sys and /dev (MOUNTED_CHROOT); under personality, a setarch command
+    line."""
     env = {**SYSTEM_ENVIRONMENT, **environment}
-    return command(["chroot", str(root), "env", "-i", *[f"{k}={v}" for k, v in env.items()],
+    entry = (["unshare", "--mount", "--propagation", "private", "sh", "-c", MOUNTED_CHROOT, "sh", str(root)]
+             if mounted else ["chroot", str(root)])
+    return command([*personality, *entry, "env", "-i", *[f"{k}={v}" for k, v in env.items()],
                     "sh", "-c", 'cd "$0" && exec "$@"', cwd, *argv],
                    input=stdin, capture_output=True, timeout=timeout)
 

@@ -19,6 +19,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
+from debian_system import inside as inside_system  # noqa: E402
 from harness import RESULT  # noqa: E402
 from harness import command as harness_command  # noqa: E402
 
@@ -32,24 +33,12 @@ BUILT = ["tools/empty_main", "hello/hello", "quadratic/quadratic"]
 PROGRAMS_OUT = WORK / f"{SUITE}-{ARCH}-programs"
 PERSONALITY = ["setarch", "i686"] if ARCH == "i386" else []
 
-# Each command runs in a mount namespace of its own, with the system's /proc,
-# /sys and /dev mounted there: nothing stays mounted when it ends, and
-# nothing it mounts or unmounts reaches this machine's own tree.  The system
-# is bound onto itself first, so that its / is a mount point, as a real
-# system's is: the tests' own `unshare --mount` needs one.
-IN_SYSTEM = ('root=$1; shift; mount --bind "$root" "$root" && mount -t proc proc "$root/proc" && '
-             'mount -t sysfs sysfs "$root/sys" && mount --rbind /dev "$root/dev" && '
-             'exec chroot "$root" "$@"')
-
-
 def inside(command, stdin=b"", timeout=3600):
-    """Runs command (a shell line) in the clone, with a small environment."""
-    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
-           "TERM": "xterm"}
-    return harness_command(
-        [*PERSONALITY, "unshare", "--mount", "--propagation", "private", "sh", "-c", IN_SYSTEM, "sh", str(ROOT),
-         "env", "-i", *[f"{k}={v}" for k, v in env.items()], "sh", "-c", f"cd {CLONE} && {command}"],
-        input=stdin, capture_output=True, timeout=timeout)
+    """Runs command (a shell line) in the clone, with the system's /proc,
+    /sys and /dev mounted (debian_system.inside), and a terminal type for
+    the terminal test."""
+    return inside_system(ROOT, "sh", "-c", command, stdin=stdin, cwd=CLONE, timeout=timeout, mounted=True,
+                         personality=PERSONALITY, TERM="xterm")
 
 
 def tail(result, lines=60):
