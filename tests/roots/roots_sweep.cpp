@@ -25,7 +25,8 @@ struct Tally {
 
 // D from its exact parts, rounded to nearest (ties to even) to the bits of
 // std::double_t by integer arithmetic.  |D| = 4*units + low, with low in
-// 0..3: 4|quarter| + remainder, or 4(|quarter| - 1) + 4 - remainder when D < 0.
+// 0..3: 4|quarter| + remainder, or 4(|quarter| - 1) + 4 - remainder when D < 0
+// and the remainder is 1.
 std::double_t rounded_once(const Discriminant& d)
 {
     constexpr int digits = std::numeric_limits<std::double_t>::digits;
