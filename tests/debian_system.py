@@ -68,6 +68,12 @@ def lintian_options(known_tags):
     return ["--pedantic", "--display-info"] + (["--suppress-tags=" + ",".join(suppressed)] if suppressed else [])
 
 
+def field(package, name):
+    """The control field name of the binary package at the path package."""
+    return command(["dpkg-deb", "--field", str(package), name], check=True, capture_output=True, text=True,
+                   timeout=60).stdout.strip()
+
+
 # The environment of a command in a system: small and fixed, whatever the
 # test's own.
 SYSTEM_ENVIRONMENT = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",

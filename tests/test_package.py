@@ -17,14 +17,13 @@ import hashlib
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from debian_system import lintian_options
+from debian_system import field, lintian_options
 from elf import hash_tables, imports, tool
 from harness import command, program, require
 
@@ -93,11 +92,6 @@ def contents(package):
     """dpkg-deb's listing of the package's files, a line each."""
     return harness_command(["dpkg-deb", "--contents", str(package)], check=True,
                           capture_output=True, text=True, timeout=60).stdout.splitlines()
-
-
-def field(package, name):
-    return harness_command(["dpkg-deb", "--field", str(package), name], check=True,
-                          capture_output=True, text=True, timeout=60).stdout.strip()
 
 
 def text_section(path):

@@ -15,7 +15,7 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import checked, debootstrap, inside, remove_system  # noqa: E402
+from debian_system import checked, debootstrap, field, inside, remove_system  # noqa: E402
 from harness import command  # noqa: E402
 
 SOURCE = Path(os.environ["SOURCE_DIR"])
@@ -48,8 +48,7 @@ class Amd64Builder(unittest.TestCase):
     def test_1_depends_on_libc6(self):
         checked(build())
         (deb,) = PACKAGES.glob("hola-cuadratica_*_i386.deb")
-        depends = checked(command(["dpkg-deb", "--field", str(deb), "Depends"], capture_output=True))
-        self.assertEqual(depends.stdout.decode().strip(), "libc6 (>= 2.0)")
+        self.assertEqual(field(deb, "Depends"), "libc6 (>= 2.0)")
 
     def test_2_without_libc6_i386_the_build_refuses_and_says_why(self):
         # libc6:i386 and the libc6-dev:i386 that the Build-Depends brought,

@@ -22,7 +22,7 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import checked, debootstrap, inside, remove_system, unpack_source  # noqa: E402
+from debian_system import checked, debootstrap, field, inside, remove_system, unpack_source  # noqa: E402
 from elf import hash_tables, imports  # noqa: E402
 from harness import command  # noqa: E402
 
@@ -103,8 +103,7 @@ class CrossBuild(unittest.TestCase):
 
     def test_1_builds_and_depends_on_libc6(self):
         self.assertEqual(self.built.returncode, 0, self.log.read_text(errors="replace")[-4000:])
-        depends = checked(command(["dpkg-deb", "--field", str(self.deb()), "Depends"], capture_output=True))
-        self.assertEqual(depends.stdout.decode().strip(), "libc6 (>= 2.0)")
+        self.assertEqual(field(self.deb(), "Depends"), "libc6 (>= 2.0)")
 
     def test_2_the_same_programs_as_the_workflows_package(self):
         with tempfile.TemporaryDirectory() as folder:

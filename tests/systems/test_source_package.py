@@ -12,14 +12,13 @@ Run as root, as   SUITE=bookworm PACKAGE=x.deb WORK_DIR=dir test_source_package.
 
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import checked, debootstrap, lintian_options, remove_system, unpack_source  # noqa: E402
+from debian_system import checked, debootstrap, field, lintian_options, remove_system, unpack_source  # noqa: E402
 from debian_system import inside as inside_system  # noqa: E402
 from harness import command  # noqa: E402
 
@@ -107,9 +106,7 @@ class SourcePackage(unittest.TestCase):
         checked(inside("dpkg", "-i", f"{BUILD}/{old.name}"))
         checked(inside("dpkg", "-i", f"/tmp/{PACKAGE.name}"))
         listed = checked(inside("dpkg-query", "-W", "-f=${Version}", "hola-cuadratica")).stdout
-        self.assertEqual(listed.decode(), command(
-            ["dpkg-deb", "--field", str(PACKAGE), "Version"], check=True, capture_output=True,
-            text=True, timeout=60).stdout.strip())
+        self.assertEqual(listed.decode(), field(PACKAGE, "Version"))
         unpacked = WORK / f"{SUITE}-unpacked"
         shutil.rmtree(unpacked, ignore_errors=True)
         command(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=60)
