@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Discriminant d = discriminant(q);
     if (q.a == 0 || d.is_negative() || (q.b == 0 && q.c == 0))
         return 0;
-    const FastEstimates fast = fast_estimates(q, fast_roots(q, rounded_discriminant(q)));
+    const FastEstimates fast = fast_estimates(q);
     const Roots roots = solve_quadratic(q);
     check(q, d, Branch::plus, fast.first, roots.first);
     check(q, d, Branch::minus, fast.second, roots.second);

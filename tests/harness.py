@@ -115,6 +115,12 @@ class PauseFolder:
         self._dir.cleanup()
 
 
+class TimedOut(AssertionError):
+    """A program or tool that did not end within its time limit: a failure
+    where the test has nothing else to say, and an exception of its own for a
+    test where running out of time means something."""
+
+
 def kill_group(process):
     """Kills process's whole process group and reaps process."""
     with contextlib.suppress(ProcessLookupError, PermissionError):
@@ -142,7 +148,7 @@ def started(argv, **popen):
 
 def command(argv, input=None, timeout=120, check=False, **popen):
     """subprocess.run for a tool a test needs, through started(): the
-    CompletedProcess; a time-out fails the test, naming the command."""
+    CompletedProcess; a time-out raises TimedOut, naming the command."""
     if input is not None:
         popen["stdin"] = subprocess.PIPE
     if popen.pop("capture_output", False):
@@ -151,7 +157,7 @@ def command(argv, input=None, timeout=120, check=False, **popen):
         try:
             stdout, stderr = process.communicate(input, timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"{' '.join(map(str, argv))} did not end within {timeout} s") from None
+            raise TimedOut(f"{' '.join(map(str, argv))} did not end within {timeout} s") from None
     completed = subprocess.CompletedProcess(argv, process.returncode, stdout, stderr)
     if check:
         completed.check_returncode()
@@ -191,7 +197,7 @@ def run(argv, stdin=b"", stdout=subprocess.PIPE, pause=None, timeout=20, shell_w
             out, err = process.communicate(stdin if isinstance(stdin, bytes) else None,
                                            timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"{argv[0]} did not end within {timeout} s") from None
+            raise TimedOut(f"{argv[0]} did not end within {timeout} s") from None
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         return Run(process.returncode, out or b"", err or b"", process.pauses(), cpu)

@@ -8,7 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import run, started
+from harness import TimedOut, run, started
 
 # A shell that leaves a child of its own behind and says which.
 LEAVES_A_CHILD = 'sleep 300 & echo $! > "$0"; wait'
@@ -49,7 +49,7 @@ class NothingLeft(unittest.TestCase):
 
     def test_a_time_out_leaves_nothing_running(self):
         with tempfile.NamedTemporaryFile("r") as pid_file:
-            with self.assertRaisesRegex(AssertionError, "did not end within 1 s"):
+            with self.assertRaises(TimedOut, msg="a run past its limit"):
                 run(["sh", "-c", LEAVES_A_CHILD, pid_file.name], timeout=1)
             child = int(Path(pid_file.name).read_text())
             self.assertTrue(gone(child), f"pid {child} still runs")

@@ -3,6 +3,7 @@
 // midpoint the root lies.
 
 #include "exact_root.hpp"
+#include "ieee_arithmetic.hpp"
 #include "wide_uint.hpp"
 
 #include <bit>
@@ -57,15 +58,15 @@ Dyadic dyadic(double m)
     return {m < 0 ? -value : value, exponent};
 }
 
-// The midpoint of two adjacent binary32 values is exact in double.
+// The midpoint of two adjacent positive binary32 values, exact in double:
+// the lower one's bits with half its unit in the last place, bit 28 of the
+// double's significand, added.  No arithmetic, so that no x87 precision
+// control can round it.
 double midpoint(std::uint32_t magnitude_pattern)
 {
-    return (static_cast<double>(std::bit_cast<float>(magnitude_pattern)) +
-            static_cast<double>(std::bit_cast<float>(magnitude_pattern + 1))) *
-           0.5;
+    const auto lower = static_cast<double>(std::bit_cast<float>(magnitude_pattern));
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(lower) + (std::uint64_t{1} << 28));
 }
-
-} // namespace
 
 // The widths compare_root_with relies on, from its bounds on m: |m| within
 // 2^-40 .. 2^40, so with m's 53-bit significand t <= 40 + 52.  D < 2^66 and
@@ -77,7 +78,15 @@ constexpr int scaled_d_bits = 66 + 2 * largest_scale;
 constexpr int wide_bits = WideUint::limb_count * 32;
 static_assert(2 * scaled_t_bits <= wide_bits, "T' squared must fit the wide integer");
 static_assert(scaled_d_bits <= wide_bits, "D' must fit the wide integer");
+// What it is given: over 32-bit a != 0, b, c with D >= 0, sqrt(D) <=
+// sqrt(2^62 + 2^64) < 3 * 2^31, so the larger root (|b| + sqrt(D)) / 2|a| is
+// below (2^31 + 3 * 2^31) / 2 = 2^32, and the smaller nonzero one, 2|c| /
+// (|b| + sqrt(D)), above 2 / 2^33 = 2^-32.  A binary32 midpoint next to a
+// root is within a factor 1 +- 2^-23 of it.
+static_assert(largest_m_exponent > 32, "a midpoint next to any root must be within compare_root_with's bounds");
 
+// The sign (-1, 0, +1) of r - m, for the root r of the branch and a double m
+// that is 0 or between 2^-40 and 2^40 in magnitude.  Requires a != 0, D >= 0.
 int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branch, double m)
 {
     // r - m = (+-sqrt(D) - T) / (2a) with T = 2am + b.  With m = k * 2^e,
@@ -121,6 +130,8 @@ int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branc
     return q.a > 0 ? numerator_sign : -numerator_sign;
 }
 
+} // namespace
+
 float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch branch, float start)
 {
     // For a root r of sign `sign`, and the bit pattern p of a positive
@@ -129,7 +140,8 @@ float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch br
     // with p even.  That holds from one pattern on and for every larger one,
     // so the rounding of |r| is the first pattern for which it holds.
     const auto rounds_to_at_most = [&](int sign, std::uint32_t p) {
-        const int against = sign * compare_root_with(q, d, branch, sign * midpoint(p));
+        const double m = midpoint(p);
+        const int against = sign * compare_root_with(q, d, branch, sign < 0 ? -m : m);
         return against < 0 || (against == 0 && (p & 1) == 0);
     };
     // Every nonzero root lies within 2^-32 .. 2^32 in magnitude: by Cauchy's

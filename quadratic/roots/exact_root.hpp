@@ -12,7 +12,3 @@ enum class Branch { plus, minus };
 // root to round).  start is where the search begins: the
 // fast path's estimate, which is almost always the answer, or any float.
 float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch branch, float start);
-
-// The sign (-1, 0, +1) of r - m, for the root r of the branch and a double m
-// that is 0 or between 2^-40 and 2^40 in magnitude.  Requires a != 0, D >= 0.
-int compare_root_with(const Coefficients& q, const Discriminant& d, Branch branch, double m);

@@ -3,13 +3,12 @@
 // The fast path of the root computation: both roots in hardware floating
 // point, and whether their rounding to binary32 is proven right.
 
+#include "ieee_arithmetic.hpp"
 #include "roots.hpp"
 
 #include <bit>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 // D = b*b - 4*a*c rounded once, with D's sign and its zero, in
@@ -21,7 +20,8 @@ inline std::double_t rounded_discriminant(const Coefficients& q)
     if constexpr (std::numeric_limits<std::double_t>::digits >= 64) {
         // b*b and 4*a*c have at most 62 significant bits, which the x87's
         // 64-bit significand holds: both are exact.  This needs the precision
-        // control at 64 bits, where Linux starts every process.
+        // control at 64 bits, where Linux starts every process;
+        // fast_estimates proves nothing under any other.
         const long double b = q.b;
         return b * b - 4 * (static_cast<long double>(q.a) * q.c);
     } else {
@@ -31,6 +31,8 @@ inline std::double_t rounded_discriminant(const Coefficients& q)
         // every sum but the last: the terms of top are multiples of 2^32 below
         // 2^65, those of middle multiples of 2^16 below 2^51, those of bottom
         // integers below 2^35, and top + middle a multiple of 2^16 below 2^66.
+        // With every product exact, a multiply fused into the add after it
+        // (FMA contraction) gives the same sums.
         const auto high = [](std::int32_t v) { return static_cast<double>(v & ~0xffff); };
         const auto low = [](std::int32_t v) { return static_cast<double>(v & 0xffff); };
         const double a_high = high(q.a), a_low = low(q.a), b_high = high(q.b), b_low = low(q.b);
@@ -48,14 +50,6 @@ constexpr std::uint32_t midpoint_pattern = 1u << 28;
 inline std::uint32_t bits_below_binary32(double value)
 {
     return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(value)) & 0x1fffffffu;
-}
-
-// How many units in the last place the double value is from the pattern of
-// the nearest binary32 midpoint; 0 on a midpoint.
-inline std::uint32_t ulps_from_binary32_midpoint(double value)
-{
-    const std::uint32_t below = bits_below_binary32(value);
-    return below > midpoint_pattern ? below - midpoint_pattern : midpoint_pattern - below;
 }
 
 // The two roots, each with its sign: far = -sign(b) (|b| + sqrt(D)) / (2a)
@@ -90,6 +84,11 @@ struct FastRoots {
 // arithmetic that the proof has not yet seen, at the cost of sending about
 // three times as many roots to the exact path as 4 would.
 constexpr std::uint32_t rounding_margin_ulps = 16;
+// The bound in units of 2^-7 u, as roots_error.g proves it.  value is within
+// 515/128 / (1 - 515 * 2^-60) < 516/128 units of the root.
+constexpr std::uint32_t proven_error_128ths_of_u = 515;
+static_assert((rounding_margin_ulps + 1) * 128 >= proven_error_128ths_of_u + 1,
+              "the margin plus one unit must exceed the proven error");
 
 // ulps_from_binary32_midpoint(value) > rounding_margin_ulps, without a
 // branch: the bits below binary32 precision lie outside the margin around
@@ -101,43 +100,27 @@ inline bool rounding_proven(double value)
     return bits_below_binary32(value) - lowest_unproven > 2 * rounding_margin_ulps;
 }
 
-// Cancellation-free: neither root subtracts.  D from rounded_discriminant;
-// for a != 0, D >= 0, and not both b and c zero (near is then 0/0).
-// Inlined into solve_quadratic, where it is the whole of the common path.
-inline constexpr double twice_minus_sign_of_b[2] = {-2, 2};
+// Cancellation-free: neither root subtracts.  For a != 0 and not both b and
+// c zero (near is then 0/0); for D < 0, s and with it both roots are NaN.
+// Each operation is rounded once to std::double_t, and on the x87 perhaps
+// to 53 bits again where the compiler stores it: the proof covers every
+// such choice, and with no product feeding an add, FMA contraction has
+// nothing to fuse.
+//
+// toward is -2 sign(b), with b = 0 taken as positive (-2): multiplying the
+// divisor and the dividend by it is exact, and a table costs no branch,
+// which random coefficients would mispredict half the time.
+inline constexpr double minus_twice_sign_of_b[2] = {-2, 2}; // b >= 0, b < 0
 [[gnu::always_inline]] inline FastRoots fast_roots(const Coefficients& q, std::double_t D)
 {
     const std::double_t s = std::sqrt(D);
     const std::double_t w = std::fabs(static_cast<std::double_t>(q.b)) + s;
-    // b's sign goes into the divisor and the dividend, which are ready long
-    // before w: multiplying by +-2 is exact, and a table costs no branch,
-    // which random coefficients would mispredict half the time.
-    const std::double_t toward = twice_minus_sign_of_b[q.b < 0];
+    const std::double_t toward = minus_twice_sign_of_b[q.b < 0];
     return {w / (toward * q.a), (toward * q.c) / w};
 }
 
-// For b < 0, quadratic's first root is the far one.
-inline bool far_is_first(const Coefficients& q)
-{
-    return q.b < 0;
-}
-
-// Quadratic's two roots from far and near rounded to binary32, each stored
-// in its place rather than chosen by a branch.
-inline Roots in_quadratics_order(const Coefficients& q, std::double_t far, std::double_t near)
-{
-    static_assert(offsetof(Roots, first) == 0 && offsetof(Roots, second) == sizeof(float));
-    Roots roots;
-    const std::size_t far_place = far_is_first(q) ? 0 : sizeof(float);
-    const auto far_value = static_cast<float>(far);
-    const auto near_value = static_cast<float>(near);
-    std::memcpy(reinterpret_cast<char*>(&roots) + far_place, &far_value, sizeof far_value);
-    std::memcpy(reinterpret_cast<char*>(&roots) + (sizeof(float) - far_place), &near_value, sizeof near_value);
-    return roots;
-}
-
-// What the fast path gives for each of quadratic's roots: its estimate and
-// whether the estimate's rounding is proven.
+// What the fast path gives for each of quadratic's roots: its estimate,
+// rounded to binary32, and whether that rounding is proven right.
 struct FastEstimate {
     float value;
     bool proven;
@@ -147,13 +130,26 @@ struct FastEstimates {
     FastEstimate second;
 };
 
-// A zero constant term makes near exactly zero, which takes the sign of a.
-inline FastEstimates fast_estimates(const Coefficients& q, const FastRoots& fast)
+// The one decision of the fast path, for a != 0: both estimates, in
+// quadratic's order, and whether each is proven.
+//   - D < 0: both NaN, as sqrt(D) makes them, and proven: a NaN's bits
+//     below binary32 precision are 0, far from the midpoint pattern.
+//   - c = 0: near is exactly zero, with the sign of a; so is far when b = 0
+//     too, where fast_roots would give 0/0 and a zero of the wrong sign.
+//   - For b < 0 far is quadratic's first root, for b >= 0 its second.
+//   - Nothing is proven on the x87 unless its precision control is at 64
+//     bits, which the proof and rounded_discriminant assume.
+[[gnu::always_inline]] inline FastEstimates fast_estimates(const Coefficients& q)
 {
-    const std::double_t near = q.c == 0 ? signed_zero(q.a) : fast.near;
-    const Roots values = in_quadratics_order(q, fast.far, near);
-    const bool far_proven = rounding_proven(static_cast<double>(fast.far));
-    const bool near_proven = rounding_proven(static_cast<double>(near));
-    return {{values.first, far_is_first(q) ? far_proven : near_proven},
-            {values.second, far_is_first(q) ? near_proven : far_proven}};
+    const FastRoots fast = fast_roots(q, rounded_discriminant(q));
+    const std::double_t zero = signed_zero(q.a);
+    const std::double_t near = q.c == 0 ? zero : fast.near;
+    const std::double_t far = q.c == 0 && q.b == 0 ? zero : fast.far;
+    const bool precision_as_proven = x87_precision_is_64_bits();
+    const FastEstimate far_estimate{static_cast<float>(far),
+                                    precision_as_proven && rounding_proven(static_cast<double>(far))};
+    const FastEstimate near_estimate{static_cast<float>(near),
+                                     precision_as_proven && rounding_proven(static_cast<double>(near))};
+    const bool far_is_first = q.b < 0;
+    return {far_is_first ? far_estimate : near_estimate, far_is_first ? near_estimate : far_estimate};
 }

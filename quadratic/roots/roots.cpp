@@ -21,8 +21,10 @@ float correctly_rounded(const FastEstimate& estimate, const Coefficients& q, con
     return estimate.proven ? estimate.value : round_root_exactly(q, d, branch, estimate.value);
 }
 
-// a = 0: the numerators -b + |b| and -b - |b| are exact; IEEE division by +0
-// gives an infinity with the numerator's sign, or NaN for 0/0.
+// a = 0: the numerators -b + |b| and -b - |b| are exact, or under a
+// narrower x87 precision control rounded with their signs and zeros kept;
+// IEEE division by +0 gives an infinity with the numerator's sign, or NaN
+// for 0/0.
 float divided_by_zero(double numerator)
 {
     if (numerator == 0)
@@ -30,16 +32,17 @@ float divided_by_zero(double numerator)
     return numerator > 0 ? infinity : -infinity;
 }
 
-// The rare rest: a zero constant term, or a rounding that the fast path
-// cannot prove.  It computes the fast path again rather than keep its
-// results in memory on the common path; the estimates it gets are
-// proven by the same bound, however the compiler holds them.
+// The rare rest: a rounding that the fast path cannot prove.  It computes
+// the fast path again rather than keep its results in memory on the common
+// path; the estimates it gets are proven by the same bound, however the
+// compiler holds them.  D's sign is the exact one here, which an x87 with a
+// narrower precision control may not have given the fast path.
 [[gnu::noinline]] Roots finish_exactly(const Coefficients& q)
 {
-    if (q.b == 0 && q.c == 0)
-        return {signed_zero(q.a), signed_zero(q.a)};
     const Discriminant d = discriminant(q);
-    const FastEstimates estimates = fast_estimates(q, fast_roots(q, rounded_discriminant(q)));
+    if (d.is_negative())
+        return {invalid_nan, invalid_nan};
+    const FastEstimates estimates = fast_estimates(q);
     return {correctly_rounded(estimates.first, q, d, Branch::plus),
             correctly_rounded(estimates.second, q, d, Branch::minus)};
 }
@@ -53,15 +56,9 @@ Roots solve_quadratic(const Coefficients& q)
         const double magnitude_b = std::fabs(static_cast<double>(q.b));
         return {divided_by_zero(minus_b + magnitude_b), divided_by_zero(minus_b - magnitude_b)};
     }
-
-    const std::double_t D = rounded_discriminant(q);
-    if (D < 0)
-        return {invalid_nan, invalid_nan};
-    if (q.c == 0) [[unlikely]]
+    // No branch on D's sign: a negative D gives NaNs that are proven.
+    const FastEstimates estimates = fast_estimates(q);
+    if (!estimates.first.proven || !estimates.second.proven) [[unlikely]]
         return finish_exactly(q);
-
-    const FastRoots fast = fast_roots(q, D);
-    if (!rounding_proven(static_cast<double>(fast.far)) || !rounding_proven(static_cast<double>(fast.near)))
-        [[unlikely]] return finish_exactly(q);
-    return in_quadratics_order(q, fast.far, fast.near);
+    return {estimates.first.value, estimates.second.value};
 }

@@ -14,6 +14,18 @@
 #include <cstdlib>
 #include <initializer_list>
 
+namespace {
+
+// How many units in the last place the double value is from the pattern of
+// the nearest binary32 midpoint; 0 on a midpoint.
+std::uint32_t ulps_from_binary32_midpoint(double value)
+{
+    const std::uint32_t below = bits_below_binary32(value);
+    return below > midpoint_pattern ? below - midpoint_pattern : midpoint_pattern - below;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     Random random{argc > 1 ? std::strtoull(argv[1], nullptr, 10) * 0x9e3779b97f4a7c15u + 1 : 1};

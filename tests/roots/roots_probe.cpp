@@ -4,12 +4,17 @@
 // above, two below, a million units either side, the other root, zero and
 // the largest finite float of either sign ("-" where the exact path does not
 // apply: a = 0 or D < 0).
+//   roots_probe [PRECISION_BITS]
+// With 24 or 53, the x87's precision control is set to that many bits
+// first, as a library or runtime may leave it before main.
 #include "exact_root.hpp"
 #include "units_away.hpp"
 
 #include <bit>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -27,10 +32,21 @@ void print_exact(const Coefficients& q, const Discriminant& d, Branch branch, fl
     }
 }
 
+void set_x87_precision(long bits)
+{
+    std::uint16_t control;
+    asm volatile("fnstcw %0" : "=m"(control));
+    const std::uint16_t field = bits == 24 ? 0x000 : bits == 53 ? 0x200 : 0x300;
+    control = static_cast<std::uint16_t>((control & ~0x300) | field);
+    asm volatile("fldcw %0" : : "m"(control));
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        set_x87_precision(std::strtol(argv[1], nullptr, 10));
     Coefficients q;
     while (std::scanf("%" SCNd32 " %" SCNd32 " %" SCNd32, &q.a, &q.b, &q.c) == 3) {
         const Roots roots = solve_quadratic(q);

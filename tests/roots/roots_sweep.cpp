@@ -1,7 +1,10 @@
-// Sweeps millions of triples through the fast path and checks each root whose
-// rounding the fast path claims to have proven against the exact path: the
-// root must lie between the binary32 midpoints around the fast result.  It
-// also checks that the fast path's D is the exact D rounded once.
+// Sweeps millions of triples through the fast path's decision and checks
+// each root whose rounding it claims to have proven against the exact path,
+// bit for bit (a zero's sign too), and NaN for both where D < 0.  It also
+// checks that the fast path's D is the exact D rounded once, on the sweep
+// and on a family with D >= 2^64; that the rounding test's window is its
+// definition for every pattern of the bits it reads; and that the exact
+// path gets no more than its share of the roots.
 #include "random_coefficients.hpp"
 #include "exact_root.hpp"
 #include "fast_path.hpp"
@@ -60,14 +63,32 @@ void check(const Coefficients& q, const Discriminant& d, Branch branch, const Fa
     if (!root.proven)
         return;
     ++tally.proven;
-    const float fast = root.value;
-    if (fast == 0)
-        return; // an exact zero, not a rounding
-    const float exact = round_root_exactly(q, d, branch, fast);
-    if (exact != fast && ++tally.failures <= 10)
+    const float exact = round_root_exactly(q, d, branch, root.value);
+    if (std::bit_cast<std::uint32_t>(exact) != std::bit_cast<std::uint32_t>(root.value) && ++tally.failures <= 10)
         std::printf("mismatch: %" PRId32 " %" PRId32 " %" PRId32 " %s: fast %a exact %a\n", q.a, q.b,
-                    q.c, branch == Branch::plus ? "first" : "second", static_cast<double>(fast),
+                    q.c, branch == Branch::plus ? "first" : "second", static_cast<double>(root.value),
                     static_cast<double>(exact));
+}
+
+void check_discriminant(const Coefficients& q, Tally& tally)
+{
+    const Discriminant d = discriminant(q);
+    if (rounded_discriminant(q) != rounded_once(d) && ++tally.discriminants_wrong <= 10)
+        std::printf("D of %" PRId32 " %" PRId32 " %" PRId32 ": %La, rounded once %La\n", q.a, q.b, q.c,
+                    static_cast<long double>(rounded_discriminant(q)), static_cast<long double>(rounded_once(d)));
+}
+
+// rounding_proven against its definition: more than the margin's units
+// from the midpoint pattern, over every value of the 29 bits it reads.
+std::uint64_t window_errors()
+{
+    std::uint64_t errors = 0;
+    const std::uint64_t upper = std::bit_cast<std::uint64_t>(1.5) & ~std::uint64_t{0x1fffffff};
+    for (std::uint32_t below = 0; below <= 0x1fffffff; ++below) {
+        const std::uint32_t distance = below > midpoint_pattern ? below - midpoint_pattern : midpoint_pattern - below;
+        errors += rounding_proven(std::bit_cast<double>(upper | below)) != (distance > rounding_margin_ulps);
+    }
+    return errors;
 }
 
 } // namespace
@@ -77,21 +98,45 @@ int main(int argc, char** argv)
     const long triples = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2'000'000;
     Random random{0x2545f4914f6cdd1du};
     Tally tally;
+    std::uint64_t negative = 0, negative_wrong = 0;
     for (long i = 0; i < triples;) {
-        Coefficients q{random.coefficient(), random.coefficient(), random.coefficient()};
-        const Discriminant d = discriminant(q);
-        if (rounded_discriminant(q) != rounded_once(d) && ++tally.discriminants_wrong <= 10)
-            std::printf("D of %" PRId32 " %" PRId32 " %" PRId32 ": %La, rounded once %La\n", q.a, q.b, q.c,
-                        static_cast<long double>(rounded_discriminant(q)), static_cast<long double>(rounded_once(d)));
-        if (q.a == 0 || d.is_negative() || (q.b == 0 && q.c == 0))
+        const Coefficients q{random.coefficient(), random.coefficient(), random.coefficient()};
+        check_discriminant(q, tally);
+        if (q.a == 0)
             continue;
         ++i;
-        const FastEstimates fast = fast_estimates(q, fast_roots(q, rounded_discriminant(q)));
+        const Discriminant d = discriminant(q);
+        const FastEstimates fast = fast_estimates(q);
+        if (d.is_negative()) {
+            ++negative;
+            negative_wrong += !std::isnan(fast.first.value) || !std::isnan(fast.second.value);
+            continue;
+        }
         check(q, d, Branch::plus, fast.first, tally);
         check(q, d, Branch::minus, fast.second, tally);
     }
-    std::printf("%" PRIu64 " roots, %" PRIu64 " proven by the fast path, %" PRIu64 " left to the exact path, "
-                "%" PRIu64 " disagreements, %" PRIu64 " discriminants not rounded once\n",
-                tally.roots, tally.proven, tally.roots - tally.proven, tally.failures, tally.discriminants_wrong);
-    return tally.failures == 0 && tally.discriminants_wrong == 0 ? 0 : 1;
+    // D >= 2^64 and more: a and c near -2^31 and 2^31, any b.  Where D needs
+    // more than 64 bits, a D rounded first to the x87's 64 and then to 53
+    // differs from D rounded once.
+    for (long i = 0; i < triples / 4; ++i) {
+        const auto a = static_cast<std::int32_t>(-0x7fffffff - 1 + static_cast<std::int32_t>(random.next() >> 12));
+        const auto c = static_cast<std::int32_t>(0x7fffffff - static_cast<std::int32_t>(random.next() >> 12));
+        check_discriminant({a, random.coefficient(32), c}, tally);
+    }
+    const std::uint64_t window_wrong = window_errors();
+    // 33 patterns in 2^29 are within the margin, but small coefficients
+    // often give roots on or next to a midpoint: on this sweep some 2.4 in
+    // 10^4 go to the exact path.  One in 10^3 allows for another seed, and
+    // catches a window that sends a whole class of roots there.
+    const std::uint64_t unproven = tally.roots - tally.proven;
+    const bool share_ok = unproven * 1'000 <= tally.roots;
+    std::printf("%" PRIu64 " roots, %" PRIu64 " proven by the fast path, %" PRIu64 " left to the exact path%s, "
+                "%" PRIu64 " disagreements; %" PRIu64 " of %" PRIu64 " with D < 0 not NaN; %" PRIu64
+                " discriminants not rounded once; %" PRIu64 " window patterns misjudged\n",
+                tally.roots, tally.proven, unproven, share_ok ? "" : " (more than 1 in 10^3)", tally.failures,
+                negative_wrong, negative, tally.discriminants_wrong, window_wrong);
+    return tally.failures == 0 && tally.discriminants_wrong == 0 && negative_wrong == 0 && window_wrong == 0 &&
+                   share_ok && negative > 0
+               ? 0
+               : 1;
 }

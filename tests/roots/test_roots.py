@@ -135,11 +135,19 @@ def families():
     }
 
 
-def probe(path, triples):
+def probe(path, triples, *arguments):
     text = "".join(f"{a} {b} {c}\n" for a, b, c in triples)
-    out = command([path], input=text, capture_output=True, text=True, check=True,
+    out = command([path, *arguments], input=text, capture_output=True, text=True, check=True,
                          timeout=600).stdout
     return [line.split() for line in out.splitlines()]
+
+
+def probe_paths():
+    """The i386 build's probe, then the x86-64 one's where the build has it
+    (CONSOLE_NATIVE_TOOLS), which sets the list."""
+    if not os.environ.get("ROOTS_PROBES"):
+        raise AssertionError("ROOTS_PROBES must name the probes, separated by colons")
+    return os.environ["ROOTS_PROBES"].split(":")
 
 
 class AgainstReference(unittest.TestCase):
@@ -149,11 +157,13 @@ class AgainstReference(unittest.TestCase):
         cls.expected = {name: [correctly_rounded_roots(*t) for t in triples]
                         for name, triples in cls.families.items()}
 
-    def check_probe(self, path):
+    def check_probe(self, path, *arguments):
         for name, triples in self.families.items():
             with self.subTest(family=name):
+                lines = probe(path, triples, *arguments)
+                self.assertEqual(len(lines), len(triples), "a line for each triple")
                 differences = []
-                for triple, fields, roots in zip(triples, probe(path, triples), self.expected[name]):
+                for triple, fields, roots in zip(triples, lines, self.expected[name]):
                     want = [f"{bits(x):08x}" for x in roots]
                     # solve_quadratic's two roots, then the exact path's from
                     # each start, as many for the first root as for the second.
@@ -164,14 +174,17 @@ class AgainstReference(unittest.TestCase):
                 self.assertEqual(differences[:5], [], f"{len(differences)} of {len(triples)} differ")
 
     def test_probes(self):
-        # The i386 build's, and the x86-64 one's where the build has it
-        # (CONSOLE_NATIVE_TOOLS), which sets the list.
-        if not os.environ.get("ROOTS_PROBES"):
-            raise AssertionError("ROOTS_PROBES must name the probes, separated by colons")
-        probes = os.environ["ROOTS_PROBES"].split(":")
-        for path in probes:
+        for path in probe_paths():
             with self.subTest(probe=Path(path).name):
                 self.check_probe(path)
+
+    def test_x87_precision_control_narrowed_before_main(self):
+        # 53 and 24 bits, as some libraries and runtimes leave the x87: the
+        # roots stay correctly rounded.
+        i386_probe = probe_paths()[0]
+        for bits in ("53", "24"):
+            with self.subTest(precision=bits):
+                self.check_probe(i386_probe, bits)
 
     def test_real_program(self):
         quadratic = [program("quadratic")]
