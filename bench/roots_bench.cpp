@@ -44,7 +44,7 @@ void exact_path(benchmark::State& state)
     for (auto _ : state) {
         const Coefficients& q = set[i];
         const Discriminant d = discriminant(q);
-        const float start = FromEstimate ? fast_estimates(q).first.value : 0.0f;
+        const float start = FromEstimate ? fast_estimates(q).roots().first : 0.0f;
         float root = round_root_exactly(q, d, Branch::plus, start);
         benchmark::DoNotOptimize(root);
         i = (i + 1) % set.size();

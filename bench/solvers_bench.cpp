@@ -1,6 +1,9 @@
 // The roots against the solvers a user would pick instead, in one process,
-// interleaved on the same triples: nanoseconds per equation, and how many
-// roots each misrounds, judged by the exact path searching from zero (whole
+// interleaved on the same triples: nanoseconds per equation on every kind
+// of triple (uniform ones of every kind, D < 0 and a = 0 among them; those
+// with real roots; small ones; the near-midpoint file; and a chain in which
+// each equation depends on the last one's roots), and how many roots each
+// misrounds, judged by the exact path searching from zero (whole
 // integer comparisons, which the fast path's estimate does not steer).
 //   solvers_bench NEAR_MIDPOINTS_FILE FAST_PATH_MISROUNDS_FILE
 // Built twice, as the program is (x87) and with SSE2 arithmetic.
@@ -13,6 +16,7 @@
 #include <gsl/gsl_poly.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -110,13 +114,14 @@ bool has_real_roots(const Coefficients& q)
     return q.a != 0 && !discriminant(q).is_negative();
 }
 
-Set random_set(std::uint64_t seed, unsigned width, std::size_t size)
+// size triples of width bits, only those with real roots if asked.
+Set random_set(std::uint64_t seed, unsigned width, std::size_t size, bool real_roots_only = true)
 {
     Set set;
     Random random{seed};
     while (set.size() < size) {
         const Coefficients q{random.coefficient(width), random.coefficient(width), random.coefficient(width)};
-        if (has_real_roots(q))
+        if (!real_roots_only || has_real_roots(q))
             set.push_back(q);
     }
     return set;
@@ -169,16 +174,24 @@ std::size_t misrounded(Solver solve, const Set& set, const Reference& exact)
 
 volatile float sink;
 
+// The time to solve the whole set: each equation on its own (the
+// processor may overlap them), or as a chain, where the root's lowest bit
+// changes the next equation's c, so that each waits for the last result.
+template <bool Chained>
 double seconds(Solver solve, const Set& set)
 {
     float sum = 0;
+    std::int32_t carried = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const Coefficients& q : set) {
-        const Roots roots = solve(q);
-        sum += roots.first + roots.second;
+        const Roots roots = solve(Chained ? Coefficients{q.a, q.b, q.c ^ carried} : q);
+        if constexpr (Chained)
+            carried = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(roots.first) & 1);
+        else
+            sum += roots.first + roots.second;
     }
     const auto end = std::chrono::steady_clock::now();
-    sink = sum;
+    sink = sum + static_cast<float>(carried);
     return std::chrono::duration<double>(end - start).count();
 }
 
@@ -187,13 +200,14 @@ double seconds(Solver solve, const Set& set)
 // fastest round of each.  The rounds span a few seconds, so that each
 // solver's fastest falls outside the spells, a fraction of a second long,
 // in which another load on a shared processor slows everything.
+template <bool Chained = false>
 std::vector<double> nanoseconds(const Set& set, int rounds = 200)
 {
     std::vector<double> best(solver_count, 1e30);
     for (int round = 0; round < rounds; ++round)
         for (std::size_t k = 0; k < solver_count; ++k) {
             const std::size_t s = (k + static_cast<std::size_t>(round)) % solver_count;
-            best[s] = std::min(best[s], seconds(solvers[s].solve, set));
+            best[s] = std::min(best[s], seconds<Chained>(solvers[s].solve, set));
         }
     for (double& t : best)
         t = t * 1e9 / static_cast<double>(set.size());
@@ -213,12 +227,21 @@ int main(int argc, char** argv)
     const Set fast_path_misrounds = read_set(argv[2]);
     const Set uniform = random_set(0x9e3779b97f4a7c15u, 32, 1'000'000);
     const Set small = random_set(0x2545f4914f6cdd1du, 7, 1'000'000);
-    const Set timed_uniform(uniform.begin(), uniform.begin() + 100'000);
+    const Set every_kind = random_set(0x9e3779b97f4a7c15u, 32, 100'000, false);
+    const Set timed_real(uniform.begin(), uniform.begin() + 100'000);
     const Set timed_small(small.begin(), small.begin() + 100'000);
 
-    const std::vector<double> ns_uniform = nanoseconds(timed_uniform);
-    const std::vector<double> ns_small = nanoseconds(timed_small);
-    const std::vector<double> ns_near = nanoseconds(near_midpoints, 20000);
+    struct Timed {
+        const char* name;
+        std::vector<double> ns;
+    };
+    const Timed timed[] = {
+        {"every", nanoseconds(every_kind)},
+        {"real", nanoseconds(timed_real)},
+        {"small", nanoseconds(timed_small)},
+        {"near", nanoseconds(near_midpoints, 20000)},
+        {"chained", nanoseconds<true>(every_kind)},
+    };
 
     struct Judged {
         const char* name;
@@ -232,24 +255,37 @@ int main(int argc, char** argv)
         {"small 10^6", &small, reference(small)},
     };
 
-    std::printf("%s arithmetic; ns per equation (fastest of the rounds), ratio of the uniform figure to\n"
-                "the textbook double formula's and to GSL's; roots misrounded of 2 per equation\n\n",
+    std::printf("%s arithmetic; ns per equation (fastest of the rounds) on uniform int32 triples of\n"
+                "every kind, those with real roots, small ones, near_midpoints.txt and a chain of\n"
+                "every kind; the ratio of each to the textbook double formula's and to GSL's;\n"
+                "roots misrounded of 2 per equation\n\n",
 #if defined(__SSE2_MATH__)
                 "SSE2"
 #else
                 "x87"
 #endif
     );
-    std::printf("%-31s %8s %8s %8s %7s %7s", "solver", "uniform", "small", "near", "/dbl", "/GSL");
+    const auto width = [](const char* name) { return std::max(8, static_cast<int>(std::string(name).size())); };
+    std::printf("%-31s", "solver");
+    for (const Timed& t : timed)
+        std::printf(" %8s", t.name);
+    for (const Timed& t : timed)
+        std::printf(" %8s", (std::string("/dbl ") + t.name).substr(0, 8).c_str());
+    for (const Timed& t : timed)
+        std::printf(" %8s", (std::string("/GSL ") + t.name).substr(0, 8).c_str());
     for (const Judged& j : judged)
-        std::printf(" %*s", static_cast<int>(std::string(j.name).size() < 8 ? 8 : std::string(j.name).size()), j.name);
+        std::printf(" %*s", width(j.name), j.name);
     std::printf("\n");
     for (std::size_t s = 0; s < solver_count; ++s) {
-        std::printf("%-31s %8.2f %8.2f %8.2f %7.2f %7.2f", solvers[s].name, ns_uniform[s], ns_small[s], ns_near[s],
-                    ns_uniform[s] / ns_uniform[textbook_double_index], ns_uniform[s] / ns_uniform[gsl_index]);
+        std::printf("%-31s", solvers[s].name);
+        for (const Timed& t : timed)
+            std::printf(" %8.2f", t.ns[s]);
+        for (const Timed& t : timed)
+            std::printf(" %8.2f", t.ns[s] / t.ns[textbook_double_index]);
+        for (const Timed& t : timed)
+            std::printf(" %8.2f", t.ns[s] / t.ns[gsl_index]);
         for (const Judged& j : judged)
-            std::printf(" %*zu", static_cast<int>(std::string(j.name).size() < 8 ? 8 : std::string(j.name).size()),
-                        misrounded(solvers[s].solve, *j.set, j.exact));
+            std::printf(" %*zu", width(j.name), misrounded(solvers[s].solve, *j.set, j.exact));
         std::printf("\n");
     }
     std::printf("\n%zu, %zu, %zu and %zu equations\n", near_midpoints.size(), fast_path_misrounds.size(),

@@ -11,14 +11,14 @@
 
 namespace {
 
-void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastEstimate& fast,
+void check(const Coefficients& q, const Discriminant& d, Branch branch, float estimate, bool proven,
            float solved)
 {
-    const float estimate = fast.value;
-    if (solved == 0)
-        return; // exact zeros are not roundings
-    if (fast.proven && round_root_exactly(q, d, branch, estimate) != estimate)
+    if (proven && std::bit_cast<std::uint32_t>(round_root_exactly(q, d, branch, estimate)) !=
+                      std::bit_cast<std::uint32_t>(estimate))
         __builtin_trap();
+    if (solved == 0)
+        return; // an exact zero: no unit away to start from
     if (round_root_exactly(q, d, branch, units_away(solved, 3)) != solved)
         __builtin_trap();
 }
@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (q.a == 0 || d.is_negative() || (q.b == 0 && q.c == 0))
         return 0;
     const FastEstimates fast = fast_estimates(q);
+    const Roots estimates = fast.roots();
     const Roots roots = solve_quadratic(q);
-    check(q, d, Branch::plus, fast.first, roots.first);
-    check(q, d, Branch::minus, fast.second, roots.second);
+    check(q, d, Branch::plus, estimates.first, fast.proven(0), roots.first);
+    check(q, d, Branch::minus, estimates.second, fast.proven(1), roots.second);
     return 0;
 }

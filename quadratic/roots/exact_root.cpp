@@ -154,12 +154,24 @@ float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch br
     constexpr std::uint32_t above_every_root = std::bit_cast<std::uint32_t>(0x1p39f);
 
     // start is usually the rounding already, as the fast path's estimate
-    // is: two comparisons tell.
+    // is, or its neighbour, where the estimate came to a tie on its way to
+    // binary32: two comparisons tell, and a third for the neighbour.
     const int start_sign = start < 0 ? -1 : 1;
     const std::uint32_t start_pattern = std::bit_cast<std::uint32_t>(std::fabs(start));
-    if (start_pattern > below_every_root && start_pattern <= above_every_root &&
-        rounds_to_at_most(start_sign, start_pattern) && !rounds_to_at_most(start_sign, start_pattern - 1))
-        return start;
+    if (start_pattern > below_every_root + 1 && start_pattern < above_every_root) {
+        const auto with_start_sign = [&](std::uint32_t p) {
+            const float value = std::bit_cast<float>(p);
+            return start_sign < 0 ? -value : value;
+        };
+        if (!rounds_to_at_most(start_sign, start_pattern)) {
+            if (rounds_to_at_most(start_sign, start_pattern + 1))
+                return with_start_sign(start_pattern + 1);
+        } else if (!rounds_to_at_most(start_sign, start_pattern - 1)) {
+            return start;
+        } else if (!rounds_to_at_most(start_sign, start_pattern - 2)) {
+            return with_start_sign(start_pattern - 1);
+        }
+    }
 
     // Any other start, however far: bisect the 78 binades' patterns
     // between the bounds, 30 comparisons.

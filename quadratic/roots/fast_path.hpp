@@ -8,7 +8,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // D = b*b - 4*a*c rounded once, with D's sign and its zero, in
@@ -119,37 +121,68 @@ inline constexpr double minus_twice_sign_of_b[2] = {-2, 2}; // b >= 0, b < 0
     return {w / (toward * q.a), (toward * q.c) / w};
 }
 
-// What the fast path gives for each of quadratic's roots: its estimate,
-// rounded to binary32, and whether that rounding is proven right.
-struct FastEstimate {
-    float value;
-    bool proven;
-};
+// What the fast path gives for quadratic's two roots: the estimates, far
+// and near, as the doubles the rounding test reads (the proof covers them
+// rounded to 53 bits, wherever they were computed); where far goes, 0 for
+// quadratic's first root and 1 for its second; and whether each estimate's
+// rounding is proven.
 struct FastEstimates {
-    FastEstimate first;
-    FastEstimate second;
+    double far;
+    double near;
+    unsigned far_index;
+    bool far_proven;
+    bool near_proven;
+
+    bool both_proven() const { return far_proven & near_proven; }
+    // Whether quadratic's root of that index (0: first, 1: second) is proven.
+    bool proven(unsigned index) const { return index == far_index ? far_proven : near_proven; }
+
+    // Both rounded to binary32, each stored in its place rather than chosen
+    // by a branch; returned straight, they go into the caller's result.
+    Roots roots() const
+    {
+        static_assert(offsetof(Roots, first) == 0 && offsetof(Roots, second) == sizeof(float));
+        Roots placed;
+        const auto far_value = static_cast<float>(far);
+        const auto near_value = static_cast<float>(near);
+        std::memcpy(reinterpret_cast<char*>(&placed) + far_index * sizeof(float), &far_value, sizeof(float));
+        std::memcpy(reinterpret_cast<char*>(&placed) + (1 - far_index) * sizeof(float), &near_value,
+                    sizeof(float));
+        return placed;
+    }
 };
 
-// The one decision of the fast path, for a != 0: both estimates, in
-// quadratic's order, and whether each is proven.
+// The one decision of the fast path, for a != 0: both estimates, their
+// order, and which of them are proven.
 //   - D < 0: both NaN, as sqrt(D) makes them, and proven: a NaN's bits
 //     below binary32 precision are 0, far from the midpoint pattern.
-//   - c = 0: near is exactly zero, with the sign of a; so is far when b = 0
-//     too, where fast_roots would give 0/0 and a zero of the wrong sign.
-//   - For b < 0 far is quadratic's first root, for b >= 0 its second.
+//   - For b < 0 far is quadratic's first root, for b >= 0 its second: b's
+//     sign is an index, not a branch, which random coefficients would
+//     mispredict half the time.
 //   - Nothing is proven on the x87 unless its precision control is at 64
 //     bits, which the proof and rounded_discriminant assume.
-[[gnu::always_inline]] inline FastEstimates fast_estimates(const Coefficients& q)
+[[gnu::always_inline]] inline FastEstimates ordered_estimates(const Coefficients& q, double far, double near)
+{
+    const bool precision_as_proven = x87_precision_is_64_bits();
+    return {far, near, q.b >= 0, precision_as_proven && rounding_proven(far),
+            precision_as_proven && rounding_proven(near)};
+}
+
+// A zero constant term makes near exactly zero, with the sign of a, and so
+// far too when b = 0, where fast_roots gives 0/0 for near and a zero of the
+// wrong sign for far.  Out of line, so that the common path pays neither
+// for the zero's sign, a branch on a's, nor for keeping its values.
+[[gnu::noinline]] inline FastEstimates zero_constant_estimates(const Coefficients& q)
 {
     const FastRoots fast = fast_roots(q, rounded_discriminant(q));
     const std::double_t zero = signed_zero(q.a);
-    const std::double_t near = q.c == 0 ? zero : fast.near;
-    const std::double_t far = q.c == 0 && q.b == 0 ? zero : fast.far;
-    const bool precision_as_proven = x87_precision_is_64_bits();
-    const FastEstimate far_estimate{static_cast<float>(far),
-                                    precision_as_proven && rounding_proven(static_cast<double>(far))};
-    const FastEstimate near_estimate{static_cast<float>(near),
-                                     precision_as_proven && rounding_proven(static_cast<double>(near))};
-    const bool far_is_first = q.b < 0;
-    return {far_is_first ? far_estimate : near_estimate, far_is_first ? near_estimate : far_estimate};
+    return ordered_estimates(q, static_cast<double>(q.b == 0 ? zero : fast.far), static_cast<double>(zero));
+}
+
+[[gnu::always_inline]] inline FastEstimates fast_estimates(const Coefficients& q)
+{
+    if (q.c == 0) [[unlikely]]
+        return zero_constant_estimates(q);
+    const FastRoots fast = fast_roots(q, rounded_discriminant(q));
+    return ordered_estimates(q, static_cast<double>(fast.far), static_cast<double>(fast.near));
 }

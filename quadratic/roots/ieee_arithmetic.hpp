@@ -37,10 +37,12 @@
 inline bool x87_precision_is_64_bits()
 {
     if constexpr (std::numeric_limits<std::double_t>::digits >= 64) {
-        std::uint16_t control;
-        // Volatile: the control word may change between two calls.
-        asm volatile("fnstcw %0" : "=m"(control));
-        return (control & 0x300) == 0x300;
+        // 1 + 2^-63 is exact in 64 bits and rounds to 1 in 53 or 24.  The
+        // empty asm hides the value from the compiler, which would fold the
+        // test, and makes it be done again on every call.
+        long double one = 1;
+        asm volatile("" : "+t"(one));
+        return (one + 0x1p-63L) - one != 0;
     } else {
         return true;
     }

@@ -15,10 +15,10 @@ namespace {
 const float invalid_nan = -std::numeric_limits<float>::quiet_NaN();
 const float infinity = std::numeric_limits<float>::infinity();
 
-float correctly_rounded(const FastEstimate& estimate, const Coefficients& q, const Discriminant& d,
+float correctly_rounded(float estimate, bool proven, const Coefficients& q, const Discriminant& d,
                         Branch branch)
 {
-    return estimate.proven ? estimate.value : round_root_exactly(q, d, branch, estimate.value);
+    return proven ? estimate : round_root_exactly(q, d, branch, estimate);
 }
 
 // a = 0: the numerators -b + |b| and -b - |b| are exact, or under a
@@ -43,13 +43,16 @@ float divided_by_zero(double numerator)
     if (d.is_negative())
         return {invalid_nan, invalid_nan};
     const FastEstimates estimates = fast_estimates(q);
-    return {correctly_rounded(estimates.first, q, d, Branch::plus),
-            correctly_rounded(estimates.second, q, d, Branch::minus)};
+    const Roots roots = estimates.roots();
+    return {correctly_rounded(roots.first, estimates.proven(0), q, d, Branch::plus),
+            correctly_rounded(roots.second, estimates.proven(1), q, d, Branch::minus)};
 }
 
 } // namespace
 
-Roots solve_quadratic(const Coefficients& q)
+// No canary: the only local in memory is the x87 control word that fnstcw
+// stores, and a guard read through the GOT would be a fifth of the call.
+[[gnu::no_stack_protector]] Roots solve_quadratic(const Coefficients& q)
 {
     if (q.a == 0) [[unlikely]] {
         const double minus_b = -static_cast<double>(q.b);
@@ -58,7 +61,7 @@ Roots solve_quadratic(const Coefficients& q)
     }
     // No branch on D's sign: a negative D gives NaNs that are proven.
     const FastEstimates estimates = fast_estimates(q);
-    if (!estimates.first.proven || !estimates.second.proven) [[unlikely]]
+    if (!estimates.both_proven()) [[unlikely]]
         return finish_exactly(q);
-    return {estimates.first.value, estimates.second.value};
+    return estimates.roots();
 }

@@ -57,16 +57,16 @@ std::double_t rounded_once(const Discriminant& d)
     return negative ? -value : value;
 }
 
-void check(const Coefficients& q, const Discriminant& d, Branch branch, const FastEstimate& root, Tally& tally)
+void check(const Coefficients& q, const Discriminant& d, Branch branch, float root, bool proven, Tally& tally)
 {
     ++tally.roots;
-    if (!root.proven)
+    if (!proven)
         return;
     ++tally.proven;
-    const float exact = round_root_exactly(q, d, branch, root.value);
-    if (std::bit_cast<std::uint32_t>(exact) != std::bit_cast<std::uint32_t>(root.value) && ++tally.failures <= 10)
+    const float exact = round_root_exactly(q, d, branch, root);
+    if (std::bit_cast<std::uint32_t>(exact) != std::bit_cast<std::uint32_t>(root) && ++tally.failures <= 10)
         std::printf("mismatch: %" PRId32 " %" PRId32 " %" PRId32 " %s: fast %a exact %a\n", q.a, q.b,
-                    q.c, branch == Branch::plus ? "first" : "second", static_cast<double>(root.value),
+                    q.c, branch == Branch::plus ? "first" : "second", static_cast<double>(root),
                     static_cast<double>(exact));
 }
 
@@ -107,13 +107,14 @@ int main(int argc, char** argv)
         ++i;
         const Discriminant d = discriminant(q);
         const FastEstimates fast = fast_estimates(q);
+        const Roots roots = fast.roots();
         if (d.is_negative()) {
             ++negative;
-            negative_wrong += !std::isnan(fast.first.value) || !std::isnan(fast.second.value);
+            negative_wrong += !std::isnan(roots.first) || !std::isnan(roots.second) || !fast.both_proven();
             continue;
         }
-        check(q, d, Branch::plus, fast.first, tally);
-        check(q, d, Branch::minus, fast.second, tally);
+        check(q, d, Branch::plus, roots.first, fast.proven(0), tally);
+        check(q, d, Branch::minus, roots.second, fast.proven(1), tally);
     }
     // D >= 2^64 and more: a and c near -2^31 and 2^31, any b.  Where D needs
     // more than 64 bits, a D rounded first to the x87's 64 and then to 53
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     const std::uint64_t unproven = tally.roots - tally.proven;
     const bool share_ok = unproven * 1'000 <= tally.roots;
     std::printf("%" PRIu64 " roots, %" PRIu64 " proven by the fast path, %" PRIu64 " left to the exact path%s, "
-                "%" PRIu64 " disagreements; %" PRIu64 " of %" PRIu64 " with D < 0 not NaN; %" PRIu64
+                "%" PRIu64 " disagreements; %" PRIu64 " of %" PRIu64 " with D < 0 not proven NaNs; %" PRIu64
                 " discriminants not rounded once; %" PRIu64 " window patterns misjudged\n",
                 tally.roots, tally.proven, unproven, share_ok ? "" : " (more than 1 in 10^3)", tally.failures,
                 negative_wrong, negative, tally.discriminants_wrong, window_wrong);
