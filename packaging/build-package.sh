@@ -52,6 +52,9 @@ tar -C "$tree" --strip-components=1 -xzf "$out/hola-cuadratica_$upstream.orig.ta
 mv "$scratch/source/debian" "$tree/debian"
 # The .debian tarball keeps the modes: the same whatever the umask of the clone.
 chmod -R go-w "$tree"
+# And every file the changelog's time, which dpkg only lowers newer times
+# to: the same bytes whenever the tree was checked out.
+find "$tree" -exec touch -h -d "@$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Timestamp)" {} +
 
 cd "$tree"
 if [ "$(dpkg --print-architecture)" = i386 ]; then

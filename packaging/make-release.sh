@@ -10,6 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source=$1 version=$3 date=$4
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
+# Only this release in OUT, not an earlier one beside it.
+rm -f "$out"/consola-*.tar.gz "$out/SHA256SUMS"
 name=consola-$version
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -8,9 +8,10 @@
 // only in glibc's NPTL layout (2.3.2 and later), so a program that read it
 // could not run on every i386 glibc, while a guard of the program's own
 // depends on no glibc layout at all.  The start-up piece
-// (glibc_2_0_baseline.cpp) sets it from the kernel's AT_RANDOM bytes before
-// anything else of the program runs; until then, and in the sanitizer
-// builds, which start without that piece, it is a fixed value.
+// (glibc_2_0_baseline.cpp) sets it from the kernel's AT_RANDOM bytes, or
+// where there are none from getrandom, before anything else of the program
+// runs; until then, and in the sanitizer builds, which start without that
+// piece, it is a fixed value.
 //
 // A failed check calls __stack_chk_fail_local, which i386 position-
 // independent code calls where other code calls glibc's __stack_chk_fail
@@ -31,15 +32,45 @@ extern "C" {
 
 __attribute__((visibility("hidden"))) std::uintptr_t __stack_chk_guard = 0xff0a0000u;
 
+namespace {
+
+// Where the kernel's AT_RANDOM bytes cannot be had: the getrandom system
+// call (Linux 3.17), which needs no glibc symbol, without waiting for the
+// entropy pool; and on a kernel with neither, what differs between two
+// runs, the time stamp counter and where the stack was put.
+[[gnu::no_stack_protector]] std::uintptr_t fallback_guard()
+{
+    std::uintptr_t guard = 0;
+    constexpr long grnd_nonblock = 1;
+    if (linux_system_call(__NR_getrandom, reinterpret_cast<long>(&guard), sizeof guard, grnd_nonblock) ==
+        static_cast<long>(sizeof guard))
+        return guard;
+    std::uint32_t low, high;
+    __asm__ volatile("rdtsc" : "=a"(low), "=d"(high));
+    return low ^ (high << 16) ^ reinterpret_cast<std::uintptr_t>(&guard);
+}
+
+} // namespace
+
 // The lowest byte stays 0, as glibc makes it: a string copy that runs over a
 // buffer stops there and cannot write or read the rest.
+//
+// The auxiliary vector follows the NULL that ends the environment as the
+// kernel laid it out, but a preloaded library's constructor may already
+// have changed that array: unsetenv moves the entries after the one it
+// removes down in place, leaving one more NULL at the end for each.  No
+// auxiliary entry has type 0 but the last, so every NULL word before the
+// first nonzero one still belongs to the environment.  (setenv, putenv and
+// clearenv give the process a new array elsewhere and leave this one be.)
 __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(char** envp)
 {
     char** entry = envp;
     while (*entry)
         ++entry;
+    while (!*entry)
+        ++entry;
     constexpr std::uintptr_t at_null = 0, at_random = 25; // AT_RANDOM: Linux 2.6.29 and later
-    for (auto* aux = reinterpret_cast<std::uintptr_t*>(entry + 1); aux[0] != at_null; aux += 2) {
+    for (auto* aux = reinterpret_cast<std::uintptr_t*>(entry); aux[0] != at_null; aux += 2) {
         if (aux[0] == at_random) {
             const auto* random = reinterpret_cast<const unsigned char*>(aux[1]);
             std::uintptr_t guard = 0;
@@ -49,6 +80,7 @@ __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(c
             return;
         }
     }
+    __stack_chk_guard = fallback_guard() & ~std::uintptr_t{0xff};
 }
 
 namespace {

@@ -49,14 +49,15 @@ def remove_system(root):
 
 
 # lintian at its most pedantic, but for what no one source can satisfy on
-# every release: debian/control names the Standards-Version that Debian 12
-# knows as the newest (a newer one would be a warning there), which Debian
-# 13's lintian calls out of date (info); and Debian testing's, the next
+# every release: debian/control names the current stable's (Debian 13's)
+# Standards-Version, which Debian 12's lintian does not know (a warning
+# there), and which a later lintian calls out of date (info); and Debian
+# testing's, the next
 # release's, calls compat 13 old and the Priority and Rules-Requires-Root
 # fields redundant (pedantic), where Debian 12 and 13 have compat 13 as
 # their newest stable one and want both fields; it also wants debian/watch
 # in version 5 (info), which Debian 12's uscan cannot read.
-SUPPRESSED_TAGS = ["out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
+SUPPRESSED_TAGS = ["newer-standards-version", "out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
                    "redundant-priority-optional-field", "redundant-rules-requires-root-no-field",
                    "older-debian-watch-file-standard"]
 

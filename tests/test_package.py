@@ -64,13 +64,20 @@ def filesystem(path):
                           text=True, timeout=60).stdout.strip()
 
 
-def build_package(folder, umask, on_tmpfs=False):
+def changelog_timestamp():
+    return int(command(["dpkg-parsechangelog", "-l", str(SOURCE / "debian/changelog"), "-S", "Timestamp"],
+                       check=True, capture_output=True, timeout=60).stdout)
+
+
+def build_package(folder, umask, on_tmpfs=False, file_time=None):
     """Copies the working tree and runs the package workflow under umask,
     which the copy and the build inherit; on_tmpfs: in a tmpfs mounted on
-    folder, in a mount namespace of its own.  The outputs are copied out
-    beside folder."""
+    folder, in a mount namespace of its own; file_time: every copied file
+    dated then (seconds since the epoch), as a checkout made that day.  The
+    outputs are copied out beside folder."""
     folder.mkdir()
-    script = ('"$2/packaging/copy-tree.sh" "$2" "$1" && cd "$1" && '
+    touch = f'find "$1" -exec touch -h -d @{file_time} {{}} + && ' if file_time is not None else ""
+    script = ('"$2/packaging/copy-tree.sh" "$2" "$1" && ' + touch + 'cd "$1" && '
               'cmake --workflow --preset package && '
               'cp build-package/packages/hola-cuadratica*_* "$3"/')
     if on_tmpfs:
@@ -114,6 +121,27 @@ class Install(unittest.TestCase):
                                      "share/man/man1/quadratic.1"])
 
 
+class RulesRefusal(unittest.TestCase):
+    def test_a_depends_on_libc6_i386_stops_the_build(self):
+        # dh_shlibdeps, stubbed, gives what an amd64 builder without
+        # libc6:i386 gives, or what an i386 system gives.
+        for depends, refused in (("libc6-i386 (>= 2.0)", True), ("libc6 (>= 2.0)", False)):
+            with self.subTest(depends=depends), tempfile.TemporaryDirectory() as folder:
+                tree = Path(folder)
+                (tree / "debian").mkdir()
+                shutil.copy(SOURCE / "debian/rules", tree / "debian/rules")
+                stub = tree / "bin/dh_shlibdeps"
+                stub.parent.mkdir()
+                stub.write_text(f"#!/bin/sh\necho 'shlibs:Depends={depends}' > debian/hola-cuadratica.substvars\n")
+                stub.chmod(0o755)
+                result = harness_command(["make", "-f", "debian/rules", "override_dh_shlibdeps"], cwd=tree,
+                                         env={**os.environ, "PATH": f"{stub.parent}:{os.environ['PATH']}"},
+                                         capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode != 0, refused, result.stderr)
+                if refused:
+                    self.assertIn("the i386 C library was not found as libc6:i386", result.stderr)
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -123,7 +151,9 @@ class Package(unittest.TestCase):
         require("dh", "debhelper")
         cls.scratch = Path(tempfile.mkdtemp(prefix="package-", dir=BINARY))
         cls.first = build_package(cls.scratch / "a", 0o022)
-        cls.second = build_package(cls.scratch / "a-second-and-longer-folder", 0o002, on_tmpfs=True)
+        # Checked out three days before the changelog's date.
+        cls.second = build_package(cls.scratch / "a-second-and-longer-folder", 0o002, on_tmpfs=True,
+                                   file_time=changelog_timestamp() - 3 * 86400)
         cls.names = outputs()
         cls.deb = cls.first / cls.names["deb"]
         cls.tree = cls.scratch / "unpacked"
@@ -136,7 +166,7 @@ class Package(unittest.TestCase):
     def test_the_six_outputs(self):
         self.assertEqual(sorted(path.name for path in self.first.iterdir()), sorted(self.names.values()))
 
-    def test_reproducible_across_folders_filesystems_and_umasks(self):
+    def test_reproducible_across_folders_filesystems_umasks_and_checkout_times(self):
         # The build folder's disk must not be a tmpfs too, or this shows nothing.
         self.assertNotEqual(filesystem(self.scratch), "tmpfs")
         for kind in ("deb", "dbgsym", "orig", "debian", "dsc"):
@@ -173,32 +203,45 @@ class Package(unittest.TestCase):
 
     def test_every_debian_version_form_builds_and_noopt_gives_O0(self):
         # An NMU with an epoch, and a binNMU as the build daemons prepend
-        # it, above the changelog as it is; the NMU built with noopt.
-        def build(version, binary_only):
-            tree = self.scratch / f"version-{version.replace(':', '_')}"
+        # it, above the changelog as it is, an hour after its entry; the NMU
+        # built with noopt.
+        def build(form, binary_only):
+            tree = self.scratch / f"version-{form.replace(':', '_')}"
             command([str(SOURCE / "packaging/copy-tree.sh"), str(SOURCE), str(tree)], check=True, timeout=300)
             changelog = tree / "debian/changelog"
             changelog.write_text(
-                f"hola-cuadratica ({version}) unstable; urgency=low{', binary-only=yes' if binary_only else ''}"
-                "\n\n  * A test's entry.\n\n -- Consola developers <dev@consola.invalid>  "
-                "Fri, 25 Dec 2026 13:00:00 +0000\n\n" + changelog.read_text())
+                f"hola-cuadratica ({form}) unstable; urgency=low{', binary-only=yes' if binary_only else ''}"
+                "\n\n  * A test's entry.\n\n -- Consola developers <dev@consola.invalid>  " +
+                time.strftime("%a, %d %b %Y %H:%M:%S +0000\n\n", time.gmtime(changelog_timestamp() + 3600))
+                + changelog.read_text())
             env = {**os.environ, "DEB_BUILD_OPTIONS": "noopt"} if not binary_only else None
             result = command(["cmake", "--workflow", "--preset", "package"], cwd=tree, capture_output=True,
                              env=env, timeout=600)
             return result, tree / "build-package/packages"
 
-        forms = [("1:1.1.0-1.1", False), ("1.1.0-1+b1", True)]
+        current = version().split(":")[-1]
+        forms = [(f"1:{current}.1", False), (f"{current}+b1", True)]
         with ThreadPoolExecutor() as pool:
             built = list(pool.map(lambda form: build(*form), forms))
-        for (version, _), (result, packages) in zip(forms, built):
-            with self.subTest(version=version):
+        for (form, _), (result, packages) in zip(forms, built):
+            with self.subTest(version=form):
                 self.assertEqual(result.returncode, 0, (result.stdout + result.stderr).decode(errors="replace")[-3000:])
-                (deb,) = packages.glob(f"hola-cuadratica_{version.split(':')[-1]}_i386.deb")
-                self.assertEqual(field(deb, "Version"), version)
-        # The last -O on the compiler's line for quadratic.cpp decides.
+                (deb,) = packages.glob(f"hola-cuadratica_{form.split(':')[-1]}_i386.deb")
+                self.assertEqual(field(deb, "Version"), form)
+        # The last -O on the compiler's line for quadratic.cpp decides;
+        # assertions stay off, as the programs ship.
         log = built[0][0].stdout.decode(errors="replace")
         (line,) = [line for line in log.splitlines() if re.search(r"g\+\+ .* -c \S*/quadratic/quadratic\.cpp$", line)]
         self.assertEqual(re.findall(r" -O\S*", line)[-1], " -O0")
+        self.assertIn(" -DNDEBUG", line)
+        (nmu,) = built[0][1].glob("hola-cuadratica_*_i386.deb")
+        unpacked = self.scratch / "noopt"
+        harness_command(["dpkg-deb", "-x", str(nmu), str(unpacked)], check=True, timeout=60)
+        self.assertNotIn("__assert_fail", imports(unpacked / "usr/bin/quadratic"))
+        # The build-time tests ran, and more than none.
+        counts = [int(n) for n in re.findall(r"tests passed, 0 tests failed out of (\d+)", log)]
+        self.assertEqual(len(counts), 1, "one ctest summary in the build log")
+        self.assertGreater(counts[0], 0)
 
     def test_standard_modes_under_a_group_writable_umask(self):
         package = self.second / self.names["deb"]

@@ -61,19 +61,29 @@ class Canaries(unittest.TestCase):
 
 
 class Guard(unittest.TestCase):
-    def test_the_guard_is_random_byte_by_byte_but_the_lowest(self):
-        # The kernel's AT_RANDOM bytes: each of the three upper bytes takes
-        # more than one value over 16 runs (all alike by chance: 2^-120),
-        # and the lowest is 0, which stops a string copy.
+    def assert_random(self, shell_wrap=None):
+        # Each of the three upper bytes takes more than one value over 16
+        # runs (all alike by chance: 2^-120), and the lowest is 0, which
+        # stops a string copy.
         guards = []
         for _ in range(16):
-            result = run([program("stack_smash")])
-            self.assertEqual(result.status, 0)
+            result = run([program("stack_smash")], shell_wrap=shell_wrap)
+            self.assertEqual(result.status, 0, result.stderr)
             guards.append(int(result.stdout.split()[1], 16))
         for byte in range(4):
             values = {guard >> (8 * byte) & 0xff for guard in guards}
             with self.subTest(byte=byte):
                 self.assertEqual(values, {0}) if byte == 0 else self.assertGreater(len(values), 1)
+
+    def test_the_guard_is_random_byte_by_byte_but_the_lowest(self):
+        self.assert_random()
+
+    def test_random_whatever_a_preloaded_constructor_did_to_the_environment(self):
+        preload = program("environment_changes_preload")
+        for how in ("unsetenv", "setenv", "putenv", "clearenv"):
+            with self.subTest(change=how):
+                self.assert_random(shell_wrap=f'CHANGE_ENVIRONMENT={how} FIRST_TO_GO=1 SECOND_TO_GO=2 '
+                                              f'LD_PRELOAD={preload} exec "$@"')
 
 
 class StackProtector(unittest.TestCase):
