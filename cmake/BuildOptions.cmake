@@ -4,7 +4,22 @@
 option(CONSOLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(CONSOLE_FUZZ "Build with libFuzzer's coverage as well, and the fuzz targets (with clang)" OFF)
 option(CONSOLE_COVERAGE "Build the programs with gcov's instrumentation, for the coverage report" OFF)
-option(CONSOLE_NATIVE_TOOLS "Build the x86-64 variants of the tests' tools too (needs a 64-bit compiler and C library)" ON)
+# The x86-64 variants of the tests' tools, where the compiler can build and
+# link an x86-64 program: an amd64 system with g++-multilib can, an i386
+# system cannot.  Checked, never assumed.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "-m64 -march=x86-64")
+set(CMAKE_REQUIRED_LINK_OPTIONS -m64)
+set(CMAKE_REQUIRED_QUIET ON)
+check_cxx_source_compiles("#include <cstdio>\nint main() { return std::puts(\"\") < 0; }" CONSOLE_X86_64_COMPILER_WORKS)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+unset(CMAKE_REQUIRED_QUIET)
+option(CONSOLE_NATIVE_TOOLS "Build the x86-64 variants of the tests' tools too (needs a 64-bit compiler and C library)"
+  ${CONSOLE_X86_64_COMPILER_WORKS})
+if(CONSOLE_NATIVE_TOOLS AND NOT CONSOLE_X86_64_COMPILER_WORKS)
+  message(FATAL_ERROR "CONSOLE_NATIVE_TOOLS is on, but ${CMAKE_CXX_COMPILER} cannot build an x86-64 program")
+endif()
 
 # With CONSOLE_SANITIZE or CONSOLE_FUZZ, the sanitizers, for the programs
 # and the tools alike; assertions stay on, whatever the build type.
