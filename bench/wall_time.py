@@ -11,7 +11,7 @@ The whole run is the pause's shell almost entirely, and its ratio moves by
 more between runs than any goal could tell apart: it is printed only.  The
 blanks have their goal (<= 1.0); the exit status is 1 when it is missed.
 
-    bench/wall_time.py [build folder, default build] [runs, default 15]"""
+    bench/wall_time.py [build folder, default build-bench] [runs, default 15]"""
 
 import statistics
 import subprocess
@@ -20,7 +20,7 @@ import tempfile
 import time
 from pathlib import Path
 
-build = Path(sys.argv[1] if len(sys.argv) > 1 else "build")
+build = Path(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 environment = {"PATH": "/usr/bin:/bin"}
 
