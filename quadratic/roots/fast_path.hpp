@@ -82,7 +82,7 @@ struct FastRoots {
 // than the double tested here; it is then within half a unit of it, inside
 // the same 4.03 units.  A distance
 // above the margin is at least margin + 1 units, so any margin of 4 or more
-// is sound (the test fails below that); 16 leaves room for a change to the
+// is sound (the static_assert below fails under that); 16 leaves room for a change to the
 // arithmetic that the proof has not yet seen, at the cost of sending about
 // three times as many roots to the exact path as 4 would.
 constexpr std::uint32_t rounding_margin_ulps = 16;
@@ -92,10 +92,10 @@ constexpr std::uint32_t proven_error_128ths_of_u = 515;
 static_assert((rounding_margin_ulps + 1) * 128 >= proven_error_128ths_of_u + 1,
               "the margin plus one unit must exceed the proven error");
 
-// ulps_from_binary32_midpoint(value) > rounding_margin_ulps, without a
-// branch: the bits below binary32 precision lie outside the margin around
-// the midpoint's pattern exactly when their distance from its lower end,
-// taken modulo 2^32, exceeds the margin's width.
+// Whether value's bits below binary32 precision are more than the margin's
+// units from the midpoint pattern, without a branch: they lie outside the
+// margin around it exactly when their distance from its lower end, taken
+// modulo 2^32, exceeds the margin's width.
 inline bool rounding_proven(double value)
 {
     constexpr std::uint32_t lowest_unproven = midpoint_pattern - rounding_margin_ulps;
