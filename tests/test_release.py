@@ -3,7 +3,8 @@ from two runs, the tracked files without debian/, SHA256SUMS true of the
 tarball, NEWS opening with this release, and the tarball alone, unpacked
 elsewhere, building with a plain cmake and passing its tests.
 
-Run as   SOURCE_DIR=. BINARY_DIR=build-release VERSION=1.1.0 RELEASE_DATE=... test_release.py"""
+Run as   SOURCE_DIR=. BINARY_DIR=build-release VERSION=... RELEASE_DATE=... test_release.py,
+with the version and date of CMakeLists.txt (ctest sets them)."""
 
 import hashlib
 import os
