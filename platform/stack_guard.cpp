@@ -37,7 +37,9 @@ namespace {
 // Where the kernel's AT_RANDOM bytes cannot be had: the getrandom system
 // call (Linux 3.17), which needs no glibc symbol, without waiting for the
 // entropy pool; and on a kernel with neither, what differs between two
-// runs, the time stamp counter and where the stack was put.
+// runs, the time stamp counter and where the stack was put.  Every kernel
+// the tests run on has AT_RANDOM, so no test's counts show this.
+// GCOVR_EXCL_START
 [[gnu::no_stack_protector]] std::uintptr_t fallback_guard()
 {
     std::uintptr_t guard = 0;
@@ -49,6 +51,7 @@ namespace {
     __asm__ volatile("rdtsc" : "=a"(low), "=d"(high));
     return low ^ (high << 16) ^ reinterpret_cast<std::uintptr_t>(&guard);
 }
+// GCOVR_EXCL_STOP
 
 } // namespace
 
@@ -70,7 +73,9 @@ __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(c
     while (!*entry)
         ++entry;
     constexpr std::uintptr_t at_null = 0, at_random = 25; // AT_RANDOM: Linux 2.6.29 and later
-    for (auto* aux = reinterpret_cast<std::uintptr_t*>(entry); aux[0] != at_null; aux += 2) {
+    // Every kernel the tests run on has AT_RANDOM, so the loop's end at
+    // AT_NULL is a branch no test takes.
+    for (auto* aux = reinterpret_cast<std::uintptr_t*>(entry); aux[0] != at_null; aux += 2) { // GCOVR_EXCL_BR_LINE
         if (aux[0] == at_random) {
             const auto* random = reinterpret_cast<const unsigned char*>(aux[1]);
             std::uintptr_t guard = 0;
@@ -80,7 +85,7 @@ __attribute__((visibility("hidden"), no_stack_protector)) void set_stack_guard(c
             return;
         }
     }
-    __stack_chk_guard = fallback_guard() & ~std::uintptr_t{0xff};
+    __stack_chk_guard = fallback_guard() & ~std::uintptr_t{0xff}; // GCOVR_EXCL_LINE: as fallback_guard
 }
 
 namespace {

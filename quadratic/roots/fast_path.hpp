@@ -163,9 +163,10 @@ struct FastEstimates {
 //     bits, which the proof and rounded_discriminant assume.
 [[gnu::always_inline]] inline FastEstimates ordered_estimates(const Coefficients& q, double far, double near)
 {
+    // & rather than &&: both sides are cheap, and neither needs a branch.
     const bool precision_as_proven = x87_precision_is_64_bits();
-    return {far, near, q.b >= 0, precision_as_proven && rounding_proven(far),
-            precision_as_proven && rounding_proven(near)};
+    return {far, near, q.b >= 0, static_cast<bool>(precision_as_proven & rounding_proven(far)),
+            static_cast<bool>(precision_as_proven & rounding_proven(near))};
 }
 
 // A zero constant term makes near exactly zero, with the sign of a, and so
