@@ -4,7 +4,7 @@
 # - CMakeLists.txt: the project's VERSION and CONSOLE_RELEASE_DATE;
 # - NEWS: a heading for the release over an entry to fill in;
 # - debian/changelog: VERSION-1 for unstable, by the last entry's
-#   maintainer, dated DATE at noon UTC;
+#   maintainer, dated DATE at 00:00 UTC, as the tarball's files are;
 # - build-release/release/: emptied, for the release workflow to fill.
 # What changed for users is then written under the NEWS heading.
 set -eu
@@ -20,6 +20,12 @@ if ! printf '%s\n' "$version" | grep -Eqx '[0-9]+\.[0-9]+\.[0-9]+'; then
 fi
 if ! date -u -d "$date" +%F 2>/dev/null | grep -qx "$date"; then
     echo "cut-release.sh: $date is not a date in YYYY-MM-DD" >&2
+    exit 2
+fi
+# A date still to come would leave the files a build makes older than the
+# changelog, and the packages would then carry the time of their build.
+if [ "$date" \> "$(date -u +%F)" ]; then
+    echo "cut-release.sh: $date is after today (UTC): a release is dated the day it is cut or before" >&2
     exit 2
 fi
 
@@ -38,7 +44,7 @@ cat "$news" > NEWS
 
 # The maintainer line of the latest entry, and the date in the changelog's form.
 maintainer=$(dpkg-parsechangelog -l debian/changelog -S Maintainer)
-stamp=$(LC_ALL=C date -u -d "$date 12:00:00Z" '+%a, %d %b %Y %H:%M:%S +0000')
+stamp=$(LC_ALL=C date -u -d "$date 00:00:00Z" '+%a, %d %b %Y %H:%M:%S +0000')
 { printf 'hola-cuadratica (%s-1) unstable; urgency=medium\n\n  * New upstream release.\n\n -- %s  %s\n\n' \
     "$version" "$maintainer" "$stamp"; cat debian/changelog; } > "$news"
 cat "$news" > debian/changelog
