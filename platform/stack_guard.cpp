@@ -112,6 +112,38 @@ constexpr long kernel_signal_set_size = sizeof KernelSignalAction::mask;
                       kernel_signal_set_size);
 }
 
+// The whole of the message on standard error, as a blocking write gives it
+// there: again after a short or an interrupted write, and where standard
+// error is non-blocking and full, after the kernel's poll says there is
+// room.  A stream that poll calls hung up or failed, and that still answers
+// EAGAIN, is given up rather than spun on.
+[[gnu::always_inline, gnu::no_stack_protector]] inline void write_message(const char* data, long size)
+{
+    struct KernelPollFd {
+        int fd;
+        short events;
+        short revents;
+    };
+    constexpr short pollout = 0x004, pollerr = 0x008, pollhup = 0x010;
+    constexpr long eintr = 4, eagain = 11;
+    bool hung_up = false;
+    while (size > 0) {
+        const long written = linux_system_call(__NR_write, 2, reinterpret_cast<long>(data), size);
+        if (written > 0) {
+            data += written;
+            size -= written;
+            hung_up = false;
+        } else if (written == -eagain && !hung_up) {
+            KernelPollFd ready{2, pollout, 0};
+            if (linux_system_call(__NR_poll, reinterpret_cast<long>(&ready), 1, -1) < 0)
+                continue; // interrupted: written again, and waited for again
+            hung_up = (ready.revents & (pollhup | pollerr)) != 0;
+        } else if (written != -eintr) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack_chk_fail_local()
@@ -128,7 +160,7 @@ __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack
     linux_system_call(__NR_rt_sigprocmask, SIG_BLOCK, reinterpret_cast<long>(held_off), 0,
                       kernel_signal_set_size);
     static const char message[] = "*** stack smashing detected ***: terminated\n";
-    linux_system_call(__NR_write, 2, reinterpret_cast<long>(message), sizeof message - 1);
+    write_message(message, sizeof message - 1);
     // SIGABRT with its default action, whatever the program or its parent
     // made of it; a pending one ends the process as it is unblocked.
     constexpr std::uint32_t default_action = 0; // SIG_DFL

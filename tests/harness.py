@@ -14,11 +14,16 @@ grandchild (the pause's shell, a program left waiting) outlives its test.
 
 import contextlib
 import os
+import pty
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
+import time
+import tty
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from pathlib import Path
@@ -218,3 +223,52 @@ def run_many(argv, inputs, workers=None):
             return list(pool.map(lambda data: run(argv, data, pause=pause), inputs))
     finally:
         pause.close()
+
+
+def full_non_blocking(kind):
+    """A non-blocking stream that takes no more bytes, for a program's end:
+    (the program's descriptor, the other end's, the bytes already in it)."""
+    if kind == "pipe":
+        theirs, ours = os.pipe()
+    elif kind == "socket":
+        a, b = socket.socketpair()
+        theirs, ours = os.dup(a.fileno()), os.dup(b.fileno())
+        a.close()
+        b.close()
+    else:
+        theirs, ours = pty.openpty()
+        tty.setraw(ours)  # the bytes as written, no \r added
+    os.set_blocking(ours, False)
+    filler = b""
+    while True:
+        try:
+            filler += b"." * os.write(ours, b"." * 4096)
+        except BlockingIOError:
+            return ours, theirs, filler
+
+
+def drain_later(fd, delay=0.5):
+    """Reads fd to its end in a thread, after delay; join() gives the bytes."""
+    got = []
+
+    def drain():
+        time.sleep(delay)
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:  # a pty's master once the other end is closed
+                break
+            if not chunk:
+                break
+            got.append(chunk)
+
+    thread = threading.Thread(target=drain, daemon=True)
+    thread.start()
+
+    def joined():
+        thread.join(timeout=30)
+        if thread.is_alive():
+            raise AssertionError("the stream's other end was not closed within 30 s")
+        os.close(fd)
+        return b"".join(got)
+    return joined

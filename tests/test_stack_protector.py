@@ -14,7 +14,7 @@ import time
 import unittest
 
 from elf import tool
-from harness import each_program, program, run, started
+from harness import drain_later, each_program, full_non_blocking, program, run, started
 
 MESSAGE = b"*** stack smashing detected ***: terminated\n"
 
@@ -133,23 +133,36 @@ class StackProtector(unittest.TestCase):
                     result = self.overrun(preexec_fn=state(number))
                     self.assertEqual((result.status, result.stderr), (-signal.SIGABRT, MESSAGE))
 
-    def test_sigterm_ends_a_handler_waiting_on_a_full_standard_error(self):
-        read_end, write_end = os.pipe()
-        os.set_blocking(write_end, False)
-        with contextlib.suppress(BlockingIOError):
-            while True:
-                os.write(write_end, b"." * 4096)
-        os.set_blocking(write_end, True)
-        try:
-            with started([program("stack_smash"), "x" * 64], stdout=subprocess.DEVNULL,
-                         stderr=write_end) as process:
-                time.sleep(0.5)
-                self.assertIsNone(process.poll(), "the handler did not wait for room")
-                process.send_signal(signal.SIGTERM)
-                self.assertEqual(process.wait(timeout=10), -signal.SIGTERM)
-        finally:
-            os.close(read_end)
-            os.close(write_end)
+    def test_the_message_waits_for_room_on_a_full_standard_error_blocking_or_not(self):
+        # The reader comes back after half a second: the message, then SIGABRT.
+        for blocking in (True, False):
+            with self.subTest(blocking=blocking):
+                ours, theirs, filler = full_non_blocking("pipe")
+                os.set_blocking(ours, blocking)
+                drained = drain_later(theirs)
+                try:
+                    result = self.overrun(stderr=ours)
+                finally:
+                    os.close(ours)
+                self.assertEqual((result.status, drained()), (-signal.SIGABRT, filler + MESSAGE))
+
+    def test_sigterm_and_sigint_end_a_handler_waiting_on_a_full_standard_error(self):
+        for blocking in (True, False):
+            for number in (signal.SIGTERM, signal.SIGINT):
+                with self.subTest(blocking=blocking, signal=number.name):
+                    ours, theirs, _ = full_non_blocking("pipe")
+                    os.set_blocking(ours, blocking)
+                    try:
+                        with started([program("stack_smash"), "x" * 64], stdout=subprocess.DEVNULL,
+                                     stderr=ours) as process:
+                            time.sleep(0.5)
+                            self.assertIsNone(process.poll(), "the handler did not wait for room")
+                            process.send_signal(number)
+                            self.assertEqual(process.wait(timeout=10), -number)
+                    finally:
+                        os.close(ours)
+                        os.close(theirs)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,8 +16,8 @@ import tty
 import unittest
 from pathlib import Path
 
-from harness import (EQUATION, GREETING, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, program, result_text, run,
-                     started_program)
+from harness import (EQUATION, GREETING, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, drain_later,
+                     full_non_blocking, program, result_text, run, started_program)
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -206,55 +206,6 @@ class ClosedStandardError(unittest.TestCase):
                 result = run(argv, stdin, shell_wrap='exec "$@" 2>&-')
                 self.assertEqual(result.status, status)
                 self.assertTrue(result.stdout.endswith(stdout_end), result.stdout)
-
-
-def full_non_blocking(kind):
-    """A non-blocking stream that takes no more bytes, for a program's end:
-    (the program's descriptor, the other end's, the bytes already in it)."""
-    if kind == "pipe":
-        theirs, ours = os.pipe()
-    elif kind == "socket":
-        a, b = socket.socketpair()
-        theirs, ours = os.dup(a.fileno()), os.dup(b.fileno())
-        a.close()
-        b.close()
-    else:
-        theirs, ours = pty.openpty()
-        tty.setraw(ours)  # the bytes as written, no \r added
-    os.set_blocking(ours, False)
-    filler = b""
-    while True:
-        try:
-            filler += b"." * os.write(ours, b"." * 4096)
-        except BlockingIOError:
-            return ours, theirs, filler
-
-
-def drain_later(fd, delay=0.5):
-    """Reads fd to its end in a thread, after delay; join() gives the bytes."""
-    got = []
-
-    def drain():
-        time.sleep(delay)
-        while True:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:  # a pty's master once the other end is closed
-                break
-            if not chunk:
-                break
-            got.append(chunk)
-
-    thread = threading.Thread(target=drain, daemon=True)
-    thread.start()
-
-    def joined():
-        thread.join(timeout=30)
-        if thread.is_alive():
-            raise AssertionError("the stream's other end was not closed within 30 s")
-        os.close(fd)
-        return b"".join(got)
-    return joined
 
 
 class NonBlockingStreams(unittest.TestCase):
