@@ -5,6 +5,8 @@
 # - NEWS: a heading for the release over an entry to fill in;
 # - debian/changelog: VERSION-1 for unstable, by the last entry's
 #   maintainer, dated DATE at 00:00 UTC, as the tarball's files are;
+# - debian/hola-cuadratica.lintian-overrides: the first upload's override
+#   dropped;
 # - build-release/release/: emptied, for the release workflow to fill.
 # What changed for users is then written under the NEWS heading.
 set -eu
@@ -48,6 +50,8 @@ stamp=$(LC_ALL=C date -u -d "$date 00:00:00Z" '+%a, %d %b %Y %H:%M:%S +0000')
 { printf 'hola-cuadratica (%s-1) unstable; urgency=medium\n\n  * New upstream release.\n\n -- %s  %s\n\n' \
     "$version" "$maintainer" "$stamp"; cat debian/changelog; } > "$news"
 cat "$news" > debian/changelog
+# lintian's note on the first upload's missing ITP closure goes with it.
+sed -i -e '/^# The first upload only/d' -e '/initial-upload-closes-no-bugs/d' debian/hola-cuadratica.lintian-overrides
 
 rm -rf build-release/release
 echo "cut-release.sh: $version of $date; write what changed for users under its NEWS heading"
