@@ -1,6 +1,7 @@
 """Both programs with standard streams closed or going away."""
 
 import contextlib
+import errno
 import os
 import pty
 import resource
@@ -10,13 +11,14 @@ import socket
 import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import tty
 import unittest
 from pathlib import Path
 
-from harness import (EQUATION, GREETING, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, drain_later,
+from harness import (EQUATION, GREETING, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, drain_later,
                      full_non_blocking, program, result_text, run, started_program)
 
 HELLO = [program("hello")]
@@ -475,6 +477,238 @@ class HungUpTerminal(unittest.TestCase):
             with self.subTest(blocking=blocking, before_start=before_start):
                 status, stdout, stderr = self.on_terminal(blocking, close_master, before_start)
                 self.assertEqual((status, stdout, stderr), expected)
+
+    def test_master_closed_with_a_line_half_typed(self):
+        # Two answers and half the third typed, then the master closes.
+        def type_and_close(master, slave):
+            os.write(master, b"1\n-3\n2")
+            time.sleep(0.3)  # quadratic is waiting for the rest of the line by now
+            os.close(master)
+
+        third = b"quadratic: el tercer coeficiente "
+        for blocking, message in [(True, b"no se ha podido leer de la entrada estandar\n"),
+                                  (False, b"no se ha introducido: la entrada ha terminado\n")]:
+            with self.subTest(blocking=blocking):
+                status, stdout, stderr = self.on_terminal(blocking, type_and_close)
+                self.assertEqual((status, stdout, stderr), (1, b"".join(PROMPTS) + PAUSE_MARK, third + message))
+
+
+def full_socket(family, kind, time_stamps=False):
+    """A connected pair whose one end, ours, takes no more bytes: (ours as
+    a descriptor, theirs as a socket, the bytes already in it); with
+    time_stamps, each write to ours queues one on its error queue."""
+    if family == socket.AF_UNIX:
+        a, b = socket.socketpair(family, kind)
+    else:
+        with socket.create_server(("127.0.0.1", 0)) as server:
+            a = socket.create_connection(server.getsockname())
+            b, _ = server.accept()
+        # Small buffers, so that it is full soon.
+        b.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+        a.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    if time_stamps:
+        b.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPING, TIME_STAMPS)
+    ours = os.dup(b.fileno())
+    b.close()
+    os.set_blocking(ours, False)
+    filler = b""
+    with contextlib.suppress(BlockingIOError):
+        while True:
+            filler += b"." * os.write(ours, b"." * 4096)
+    return ours, a, filler
+
+
+def later(action, delay=0.5):
+    """Runs action() in a thread after delay; the result waits for it."""
+    thread = threading.Thread(target=lambda: (time.sleep(delay), action()), daemon=True)
+    thread.start()
+
+    def joined():
+        thread.join(timeout=30)
+        if thread.is_alive():
+            raise AssertionError("the other end's action did not end within 30 s")
+    return joined
+
+
+# Transmit time stamps, each queued on the socket's error queue as its
+# bytes leave: SOF_TIMESTAMPING_TX_SOFTWARE | SOFTWARE | OPT_TSONLY.
+SO_TIMESTAMPING, TIME_STAMPS = 37, (1 << 1) | (1 << 4) | (1 << 11)
+IP_RECVERR = 11
+# A pause that only logs its run: its mark would go to the stream tested.
+PAUSE_LOG_ONLY = 'echo ran >> "$PAUSE_LOG"\n'
+
+
+class LikeBlocking(unittest.TestCase):
+    """Streams at the edges of the hang-up rule, each run blocking and then
+    non-blocking: (status, stdout, stderr) the same."""
+
+    def same(self, run_once):
+        outcomes = {blocking: run_once(blocking) for blocking in (True, False)}
+        self.assertEqual(outcomes[False], outcomes[True])
+        return outcomes[True]
+
+    def test_an_error_queue_is_no_hang_up_on_input(self):
+        # A connected UDP socket with IP_RECVERR whose error has been taken:
+        # its ICMP report stays queued, and poll reports POLLERR for it,
+        # until the answers come half a second later.
+        def once(blocking):
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as peer_port:
+                peer_port.bind(("127.0.0.1", 0))
+                peer = peer_port.getsockname()
+            ours = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            ours.bind(("127.0.0.1", 0))
+            ours.setsockopt(socket.IPPROTO_IP, IP_RECVERR, 1)
+            ours.connect(peer)
+            ours.send(b"?")  # to a closed port: refused
+            reported = select.poll()
+            reported.register(ours, select.POLLERR)
+            if not reported.poll(10_000):
+                raise AssertionError("no ICMP report within 10 s")
+            self.assertEqual(ours.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR), errno.ECONNREFUSED)
+            answerer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            answerer.bind(peer)
+            joined = later(lambda: answerer.sendto(b"1 -3 2\n", ours.getsockname()))
+            fd = os.dup(ours.fileno())
+            os.set_blocking(fd, blocking)
+            try:
+                result = run(QUADRATIC, stdin=fd, timeout=10)
+            finally:
+                joined()
+                os.close(fd)
+                ours.close()
+                answerer.close()
+            return result.status, result.stdout, result.stderr
+
+        self.assertEqual(self.same(once), SOLVED)
+
+    def test_time_stamps_on_one_socket_for_both_are_no_hang_up(self):
+        # Each prompt written queues a time stamp; the answers come once
+        # the first prompt is there.
+        def once(blocking):
+            with socket.create_server(("127.0.0.1", 0)) as server:
+                theirs = socket.create_connection(server.getsockname())
+                ours, _ = server.accept()
+            ours.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPING, TIME_STAMPS)
+            got = []
+
+            def converse():
+                got.append(theirs.recv(4096))
+                theirs.sendall(b"1 -3 2\n")
+                while chunk := theirs.recv(4096):
+                    got.append(chunk)
+
+            joined = later(converse, delay=0)
+            fd = os.dup(ours.fileno())
+            ours.close()
+            os.set_blocking(fd, blocking)
+            try:
+                result = run(QUADRATIC, stdin=fd, stdout=None, timeout=10, shell_wrap='exec "$@" >&0')
+            finally:
+                os.close(fd)
+                joined()
+                theirs.close()
+            return result.status, b"".join(got), result.stderr
+
+        self.assertEqual(self.same(once), SOLVED)
+
+    def test_full_outputs_waited_on_to_the_end(self):
+        # Each drained half a second later, or its other side opened again
+        # then: a TCP connection with time stamps on its error queue, and a
+        # pseudo-terminal's master whose slave was closed meanwhile.
+        def tcp(blocking):
+            ours, theirs, filler = full_socket(socket.AF_INET, socket.SOCK_STREAM, time_stamps=True)
+            drained = drain_later(os.dup(theirs.fileno()))
+            theirs.close()
+            return ours, lambda: drained()[len(filler):]
+
+        def pty_master(blocking):
+            master, slave = pty.openpty()
+            tty.setraw(slave)
+            name = os.ttyname(slave)
+            os.set_blocking(master, False)
+            filler = b""
+            with contextlib.suppress(BlockingIOError):
+                while True:
+                    filler += b"." * os.write(master, b"." * 4096)
+            os.close(slave)
+            # The pseudo-terminal lasts until it is drained, however soon
+            # quadratic closes its master.
+            kept = os.dup(master)
+            got = []
+
+            def reopen_and_drain():
+                slave = os.open(name, os.O_RDWR | os.O_NOCTTY)
+                os.set_blocking(slave, False)
+                deadline = time.monotonic() + 3
+                while time.monotonic() < deadline:
+                    try:
+                        got.append(os.read(slave, 65536))
+                    except BlockingIOError:
+                        time.sleep(0.05)
+                os.close(slave)
+                os.close(kept)
+
+            joined = later(reopen_and_drain)
+            return master, lambda: (joined(), b"".join(got)[len(filler):])[1]
+
+        for kind, make in [("tcp with time stamps", tcp), ("pty master", pty_master)]:
+            with self.subTest(stdout=kind):
+                def once(blocking):
+                    ours, drained = make(blocking)
+                    os.set_blocking(ours, blocking)
+                    try:
+                        result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10)
+                    finally:
+                        os.close(ours)
+                    return result.status, drained(), result.stderr
+
+                self.assertEqual(self.same(once), SOLVED)
+
+    def test_full_socket_output_whose_peer_goes_away_meanwhile(self):
+        # The peer shuts down reading (no event for poll) or closes with the
+        # bytes unread (ECONNRESET) while quadratic waits for room.
+        cases = [(socket.SOCK_STREAM, "shut down reading", (1, b"", 1)),
+                 (socket.SOCK_SEQPACKET, "shut down reading", (1, b"", 1)),
+                 (socket.SOCK_STREAM, "closed", (1, b"quadratic: no se ha podido escribir en la salida "
+                                                    b"estandar\n", 1))]
+        for kind, what, expected in cases:
+            with self.subTest(kind=kind.name, peer=what):
+                def once(blocking):
+                    ours, theirs, _ = full_socket(socket.AF_UNIX, kind)
+                    os.set_blocking(ours, blocking)
+                    action = (lambda: theirs.shutdown(socket.SHUT_RD)) if what != "closed" else theirs.close
+                    joined = later(action)
+                    try:
+                        result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10,
+                                     pause=PauseFolder(PAUSE_LOG_ONLY))
+                    finally:
+                        joined()
+                        os.close(ours)
+                        theirs.close()
+                    return result.status, result.stderr, result.pauses
+
+                self.assertEqual(self.same(once), expected)
+
+    def test_a_non_canonical_terminal_gives_the_end_of_input_after_vtime(self):
+        # VMIN 0 and VTIME 5: a read returns 0 after half a second with
+        # nothing typed; the answers come after a second.
+        def once(blocking):
+            master, slave = pty.openpty()
+            settings = termios.tcgetattr(slave)
+            settings[3] &= ~(termios.ICANON | termios.ECHO)
+            settings[6][termios.VMIN], settings[6][termios.VTIME] = 0, 5
+            termios.tcsetattr(slave, termios.TCSANOW, settings)
+            os.set_blocking(slave, blocking)
+            joined = later(lambda: os.write(master, b"1 -3 2\n"), delay=1)
+            try:
+                result = run(QUADRATIC, stdin=slave, timeout=10)
+            finally:
+                joined()
+                os.close(slave)
+                os.close(master)
+            return result.status, result.stdout, result.stderr
+
+        self.assertEqual(self.same(once), ENDED)
 
 
 class FailedWrite(unittest.TestCase):

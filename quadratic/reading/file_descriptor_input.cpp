@@ -13,8 +13,8 @@ bool FileDescriptorInput::refill()
     if (ended_)
         return false;
     tied_.flush();
-    // Whether the last wait ended with the input hung up or in error.
-    bool hung_up = false;
+    // What the last wait ended with: poll's revents.
+    int last_wait = 0;
     for (;;) {
         const ssize_t got = read(fd_, buffer_, sizeof buffer_);
         if (got > 0) {
@@ -26,23 +26,61 @@ bool FileDescriptorInput::refill()
             continue;
         // A non-blocking input with nothing to read: poll waits, as a
         // blocking read would, and the read after it decides, whatever poll
-        // said.  A datagram or seqpacket socket shut down for reading keeps
-        // answering EAGAIN although poll reports it hung up, where a blocking
-        // read returns 0: a hang-up followed by EAGAIN is the end of input.
-        // Everything else a blocking read gives (bytes still queued on a
-        // reset connection, 0 from a terminal hung up by vhangup, EIO from a
-        // pty whose master was closed) comes from that read.
+        // said.  Everything a blocking read gives (bytes still queued on a
+        // reset connection, then its error; 0 from a terminal hung up by
+        // vhangup; EIO from a pty whose master was closed) comes from that
+        // read.  Where it answers EAGAIN again:
         if (got < 0 && errno == EAGAIN) {
-            if (hung_up) {
+            // - after a hang-up, as a datagram or seqpacket socket shut down
+            //   for reading does, where a blocking read returns 0: the end
+            //   of input;
+            if (last_wait & (POLLHUP | POLLRDHUP)) {
                 ended_ = true;
                 return false;
             }
-            const int ready = wait_until_ready(fd_, POLLIN | POLLRDHUP);
-            // poll fails only for want of kernel memory, which no test can make.
-            if (ready >= 0) { // GCOVR_EXCL_BR_LINE
-                hung_up = (ready & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
-                continue;
+            // - after an error: a socket's pending one is the blocking
+            //   read's; with none pending, the error queue's entries (time
+            //   stamps, ICMP reports), which no read takes notice of and
+            //   which poll reports at once for as long as they are there,
+            //   so the read is tried again after a pause; any other stream
+            //   in error has ended.
+            if (last_wait & POLLERR) {
+                const int error = take_socket_error(fd_);
+                if (error == 0) { // GCOVR_EXCL_BR_LINE: the other way, below
+                    pause_before_retrying();
+                    last_wait = 0;
+                    continue;
+                }
+                // A read reports a socket's pending error itself, so only
+                // one that came between the read and here, or a stream that
+                // is no socket, gets this far: no test can time the one or
+                // knows of the other.
+                // GCOVR_EXCL_START
+                if (error > 0) {
+                    errno = error;
+                    failed_ = true;
+                } else {
+                    ended_ = true;
+                }
+                return false;
+                // GCOVR_EXCL_STOP
             }
+            // A terminal in non-canonical mode with VMIN 0: a blocking read
+            // gives 0 once VTIME has passed with nothing typed.
+            const int timeout_ms = terminal_read_timeout_ms(fd_);
+            last_wait = wait_until_ready(fd_, POLLIN | POLLRDHUP, timeout_ms);
+            // poll fails only for want of kernel memory, which no test can make.
+            if (last_wait < 0) { // GCOVR_EXCL_BR_LINE
+                failed_ = true;  // GCOVR_EXCL_LINE
+                return false;    // GCOVR_EXCL_LINE
+            }
+            // Without a time limit, poll returns 0 only after a signal
+            // handler ran, and the programs install none.
+            if (last_wait == 0 && timeout_ms >= 0) { // GCOVR_EXCL_BR_LINE
+                ended_ = true;
+                return false;
+            }
+            continue;
         }
         (got == 0 ? ended_ : failed_) = true;
         return false;
