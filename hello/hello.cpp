@@ -1,4 +1,5 @@
-// hello: greets in Spanish.
+// hello: greets in Spanish, under the name GREETING_NAME (hello unless the
+// build says otherwise).
 #include "platform.hpp"
 
 #include <cerrno>
@@ -17,7 +18,7 @@ int main()
     // A reader that went away is not worth a word.  Should the message not
     // get through either, there is nowhere left to say so.
     if (error != EPIPE) {
-        static const char message[] = "hello: no se ha podido escribir en la salida estandar\n";
+        static const char message[] = GREETING_NAME ": no se ha podido escribir en la salida estandar\n";
         write_all(STDERR_FILENO, message, sizeof message - 1);
     }
     return 1;

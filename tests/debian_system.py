@@ -69,6 +69,29 @@ def lintian_options(known_tags):
     return ["--pedantic", "--display-info"] + (["--suppress-tags=" + ",".join(suppressed)] if suppressed else [])
 
 
+def contents(package):
+    """dpkg-deb's listing of the binary package at the path package, a line
+    for each file."""
+    return command(["dpkg-deb", "--contents", str(package)], check=True, capture_output=True, text=True,
+                   timeout=60).stdout.splitlines()
+
+
+def files_of(package):
+    """The paths the binary package holds, sorted, as ./usr/..."""
+    return sorted(line.split()[-1] for line in contents(package))
+
+
+def greeting_program(package):
+    """The name the binary package gives the greeting program: the program
+    in /usr/bin that is not quadratic."""
+    programs = [path.rsplit("/", 1)[1] for path in files_of(package)
+                if path.startswith("./usr/bin/") and not path.endswith("/")]
+    greeting = [name for name in programs if name != "quadratic"]
+    if len(programs) != 2 or len(greeting) != 1:
+        raise AssertionError(f"{package}: /usr/bin holds {programs}, not quadratic and the greeting program")
+    return greeting[0]
+
+
 def field(package, name):
     """The control field name of the binary package at the path package."""
     return command(["dpkg-deb", "--field", str(package), name], check=True, capture_output=True, text=True,

@@ -65,6 +65,12 @@ def program(name):
     return path
 
 
+def greeting_name():
+    """The name the greeting program goes by, which its messages and its
+    manual page use: hello, or what a package installs it as."""
+    return Path(program("hello")).name
+
+
 def each_program(test):
     """(name, path) of hello and quadratic, each within a subTest of test."""
     for name in ("hello", "quadratic"):

@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, RESULT, program, require, run, started_program
+from harness import PAUSE_MARK, PROMPTS, RESULT, greeting_name, program, require, run, started_program
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -37,7 +37,7 @@ class AsRoot(unittest.TestCase):
             result = run(["unshare", "--mount", "sh", "-c", script, "sh", HELLO[0], folder])
         self.assertEqual(result.stdout, b"Hola M")
         self.assertEqual(result.status, 1)
-        self.assertEqual(result.stderr, b"hello: no se ha podido escribir en la salida estandar\n")
+        self.assertEqual(result.stderr, f"{greeting_name()}: no se ha podido escribir en la salida estandar\n".encode())
 
     def test_a_shell_that_cannot_start_changes_nothing(self):
         # An empty file over /bin/sh.

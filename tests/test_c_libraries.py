@@ -75,7 +75,8 @@ class OtherCLibraries(unittest.TestCase):
                 with open("/dev/full", "wb") as full:
                     result = run_on(name, stdin, stdout=full)
                 self.assertEqual(result.status, 1)
-                self.assertTrue(result.stderr.startswith(name.encode() + b": "), result.stderr)
+                prefix = Path(program(name)).name.encode() + b": "
+                self.assertTrue(result.stderr.startswith(prefix), result.stderr)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import GREETING, command, program, require, run
+from harness import GREETING, command, greeting_name, program, require, run
 
 HELLO = [program("hello")]
 
@@ -60,7 +60,7 @@ class Greeting(unittest.TestCase):
             written = Path(file.name).read_bytes()
         self.assertEqual(written, b"Hola M")
         self.assertEqual(result.status, 1)
-        self.assertEqual(result.stderr, b"hello: no se ha podido escribir en la salida estandar\n")
+        self.assertEqual(result.stderr, f"{greeting_name()}: no se ha podido escribir en la salida estandar\n".encode())
 
     def test_killed_by_sigxfsz_past_the_file_size_limit(self):
         # Like any filter: the first write takes six bytes, the next is past

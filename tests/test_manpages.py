@@ -1,6 +1,6 @@
 """The manual pages, English and Spanish, from the source tree or as
-installed (MAN_DIR, where hello.1 and quadratic.1 are found, compressed or
-not): they render without a warning from groff or mandoc and within 80
+installed (MAN_DIR, where the greeting program's page and quadratic.1 are
+found, compressed or not, the first named as HELLO is): they render without a warning from groff or mandoc and within 80
 columns, the Spanish ones without English hyphenation, and both languages
 quote the same texts and exit statuses."""
 
@@ -11,10 +11,11 @@ import subprocess
 import unittest
 from pathlib import Path
 
-from harness import command, require
+from harness import command, greeting_name, require
 
 MAN_DIR = Path(os.environ["MAN_DIR"])
-PAGES = sorted(path for pattern in ("hello.1", "quadratic.1", "hello.1.gz", "quadratic.1.gz")
+GREETING = greeting_name()
+PAGES = sorted(path for name in (GREETING, "quadratic") for pattern in (f"{name}.1", f"{name}.1.gz")
                for path in MAN_DIR.rglob(pattern))
 # The six characters "%d" skips, by each language's name for them.
 WHITE_SPACE = {"en": ["blank", "tab", "carriage return", "form feed", "vertical tab", "line end"],
@@ -63,7 +64,7 @@ def statuses(text):
 class ManualPages(unittest.TestCase):
     def test_pages_exist_in_both_languages(self):
         found = sorted((language(path), path.name.split(".")[0]) for path in PAGES)
-        self.assertEqual(found, [("en", "hello"), ("en", "quadratic"), ("es", "hello"), ("es", "quadratic")])
+        self.assertEqual(found, sorted([("en", GREETING), ("en", "quadratic"), ("es", GREETING), ("es", "quadratic")]))
 
     def test_the_equation_reads_in_an_ascii_locale(self):
         # What man(1) shows under LANG=C, the default of a minimal system.
@@ -78,7 +79,7 @@ class ManualPages(unittest.TestCase):
                     self.assertIn(formula, text)
 
     def test_both_languages_quote_the_same(self):
-        for name in ("hello", "quadratic"):
+        for name in (GREETING, "quadratic"):
             with self.subTest(page=name):
                 english, spanish = page(name, "en"), page(name, "es")
                 self.assertEqual(quoted(english), quoted(spanish))

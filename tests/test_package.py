@@ -20,10 +20,11 @@ import shutil
 import tempfile
 import time
 import unittest
+import urllib.request
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from debian_system import field, lintian_options
+from debian_system import archive, contents, field, greeting_program, lintian_options
 from elf import hash_tables, imports, tool
 from harness import command, program, require
 
@@ -32,13 +33,17 @@ harness_command = command
 SOURCE = Path(os.environ["SOURCE_DIR"])
 BINARY = Path(os.environ["BINARY_DIR"])
 PROGRAMS = {name: program(name) for name in ("hello", "quadratic")}
-EXPECTED_FILES = {
-    "./usr/bin/hello", "./usr/bin/quadratic",
-    "./usr/share/man/man1/hello.1.gz", "./usr/share/man/man1/quadratic.1.gz",
-    "./usr/share/man/es/man1/hello.1.gz", "./usr/share/man/es/man1/quadratic.1.gz",
-    "./usr/share/doc/hola-cuadratica/changelog.Debian.gz", "./usr/share/doc/hola-cuadratica/copyright",
-    "./usr/share/lintian/overrides/hola-cuadratica",
-}
+
+
+def expected_files(greeting):
+    """The package's files, with the greeting program named greeting."""
+    return {
+        f"./usr/bin/{greeting}", "./usr/bin/quadratic",
+        f"./usr/share/man/man1/{greeting}.1.gz", "./usr/share/man/man1/quadratic.1.gz",
+        f"./usr/share/man/es/man1/{greeting}.1.gz", "./usr/share/man/es/man1/quadratic.1.gz",
+        "./usr/share/doc/hola-cuadratica/README.Debian", "./usr/share/doc/hola-cuadratica/changelog.Debian.gz",
+        "./usr/share/doc/hola-cuadratica/copyright", "./usr/share/lintian/overrides/hola-cuadratica",
+    }
 
 
 VERSION = os.environ["VERSION"]
@@ -93,12 +98,6 @@ def build_package(folder, umask, on_tmpfs=False, file_time=None):
         log = (result.stdout + result.stderr).decode(errors="replace")
         raise AssertionError(f"the package workflow failed:\n{log[-6000:]}")
     return out
-
-
-def contents(package):
-    """dpkg-deb's listing of the package's files, a line each."""
-    return harness_command(["dpkg-deb", "--contents", str(package)], check=True,
-                          capture_output=True, text=True, timeout=60).stdout.splitlines()
 
 
 def text_section(path):
@@ -253,15 +252,38 @@ class Package(unittest.TestCase):
 
     def test_contents_and_relations(self):
         files = {line.split()[-1] for line in contents(self.deb) if not line.startswith("d")}
-        self.assertEqual(files, EXPECTED_FILES)
+        # Debian's hello owns /usr/bin/hello and hello(1), a program with
+        # another job: the greeting program goes by another name here, and
+        # the package conflicts with nothing.
+        greeting = greeting_program(self.deb)
+        self.assertNotEqual(greeting, "hello")
+        self.assertEqual(files, expected_files(greeting))
         self.assertEqual(field(self.deb, "Package"), "hola-cuadratica")
         self.assertEqual(field(self.deb, "Architecture"), "i386")
-        # Debian's hello and hello-traditional own /usr/bin/hello and hello(1).
-        self.assertEqual(field(self.deb, "Conflicts"), "hello, hello-traditional")
+        self.assertEqual(field(self.deb, "Conflicts"), "")
         # Computed by dpkg-shlibdeps from what the binaries import.
         self.assertEqual(field(self.deb, "Depends"), "libc6 (>= 2.0)")
         dbgsym = self.first / self.names["dbgsym"]
         self.assertTrue(any(line.split()[-1].endswith(".debug") for line in contents(dbgsym)))
+
+    def test_no_debian_package_ships_its_files(self):
+        # Debian's Contents indices of the releases the package is for and
+        # of the next one, every component: no other package has a path of
+        # this one's, so it installs beside any of them.
+        ours = {line.split()[-1][2:] for line in contents(self.deb) if not line.startswith("d")}
+        ours -= {path for path in ours if "/hola-cuadratica" in path}  # its own doc and override folders
+        self.assertIn("usr/bin/quadratic", ours)
+        shipped = {}
+        for suite in ("bookworm", "trixie", "sid"):
+            for component in ("main", "contrib", "non-free", "non-free-firmware"):
+                url = f"{archive().rstrip('/')}/dists/{suite}/{component}/Contents-i386.gz"
+                with urllib.request.urlopen(url, timeout=300) as response:
+                    index = gzip.decompress(response.read())
+                for line in index.decode(errors="replace").splitlines():
+                    path, _, packages = line.rpartition(" ")
+                    if path.strip() in ours:
+                        shipped.setdefault(path.strip(), set()).update(packages.split(","))
+        self.assertEqual(shipped, {})
 
     def test_timestamps_from_the_changelog(self):
         date = harness_command(["dpkg-parsechangelog", "-l", str(SOURCE / "debian/changelog"), "-S", "Date"],
@@ -272,9 +294,18 @@ class Package(unittest.TestCase):
 
     def test_the_packaged_programs_are_the_build_trees(self):
         # What dpkg-buildflags adds changes neither the imports nor a byte of
-        # the code; the package strips the symbols only.
-        for name, built in PROGRAMS.items():
-            packaged = self.tree / "usr/bin" / name
+        # the code; the package strips the symbols only.  The greeting
+        # program is set against one built as this tree builds it, under the
+        # package's name for it, which its message carries.
+        greeting = greeting_program(self.deb)
+        tree = self.scratch / "greeting-tree"
+        for step in (["cmake", "-S", str(SOURCE), "-B", str(tree), "-DCMAKE_BUILD_TYPE=Release",
+                      "-DBUILD_TESTING=OFF", f"-DCONSOLE_GREETING_NAME={greeting}"],
+                     ["cmake", "--build", str(tree), "--target", "hello"]):
+            harness_command(step, check=True, capture_output=True, timeout=600)
+        built_as = {"hello": (greeting, tree / "hello" / greeting), "quadratic": ("quadratic", PROGRAMS["quadratic"])}
+        for name, (installed_as, built) in built_as.items():
+            packaged = self.tree / "usr/bin" / installed_as
             with self.subTest(program=name):
                 self.assertEqual(set(imports(packaged).values()), {"GLIBC_2.0"})
                 self.assertEqual(imports(packaged), imports(built))

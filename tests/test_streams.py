@@ -19,9 +19,10 @@ import unittest
 from pathlib import Path
 
 from harness import (EQUATION, GREETING, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, drain_later,
-                     full_non_blocking, program, result_text, run, started_program)
+                     full_non_blocking, greeting_name, program, result_text, run, started_program)
 
 HELLO = [program("hello")]
+GREETING_NAME = greeting_name()
 QUADRATIC = [program("quadratic")]
 
 
@@ -30,7 +31,7 @@ class ClosedPipe(unittest.TestCase):
     killed by SIGPIPE, or, where SIGPIPE is ignored, with status 1; no message."""
 
     def test_closed_pipe(self):
-        for name, argv, stdin in [("hello", HELLO, b""), ("quadratic", QUADRATIC, b"1 -3 2")]:
+        for name, argv, stdin in [(GREETING_NAME, HELLO, b""), ("quadratic", QUADRATIC, b"1 -3 2")]:
             for ignore in (False, True):
                 with self.subTest(program=name, sigpipe_ignored=ignore):
                     read_end, write_end = os.pipe()
@@ -183,7 +184,7 @@ class ClosedInput(unittest.TestCase):
 
 class StandardOutputCannotBeWritten(unittest.TestCase):
     def test_closed_or_full(self):
-        for name, argv, stdin, pauses in [("hello", HELLO, b"", 0), ("quadratic", QUADRATIC, b"1 -3 2", 1)]:
+        for name, argv, stdin, pauses in [(GREETING_NAME, HELLO, b"", 0), ("quadratic", QUADRATIC, b"1 -3 2", 1)]:
             for stream in ("closed", "/dev/full"):
                 with self.subTest(program=name, stdout=stream):
                     if stream == "closed":
@@ -218,7 +219,7 @@ class NonBlockingStreams(unittest.TestCase):
     def test_full_standard_output(self):
         for kind in ("pipe", "socket", "pty"):
             for name, argv, stdin, status, expected in [
-                    ("hello", HELLO, b"", 0, GREETING),
+                    (GREETING_NAME, HELLO, b"", 0, GREETING),
                     ("quadratic", QUADRATIC, b"1 -3 2\n", 0, WHOLE_RUN + PAUSE_MARK),
                     ("quadratic", QUADRATIC, b"1 x\n", 1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK)]:
                 with self.subTest(stream=kind, program=name, stdin=stdin):
@@ -729,7 +730,7 @@ class FailedWrite(unittest.TestCase):
 
     def test_a_first_write_interrupted_is_written_again_and_one_that_takes_nothing_fails(self):
         preload = f'mode=$1; shift; LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_WRITE=$mode exec "$@"'
-        for name, argv, stdin, whole, pause in [("hello", HELLO, b"", GREETING, b""),
+        for name, argv, stdin, whole, pause in [(GREETING_NAME, HELLO, b"", GREETING, b""),
                                                 ("quadratic", QUADRATIC, b"1 -3 2\n", WHOLE_RUN, PAUSE_MARK)]:
             failed = f"{name}: no se ha podido escribir en la salida estandar\n".encode()
             for mode, expected in [("interrupt", (0, whole + pause, b"")), ("nothing", (1, pause, failed))]:
@@ -745,7 +746,7 @@ class FailedWrite(unittest.TestCase):
     def test_a_hung_up_output_that_keeps_answering_eagain_fails_instead_of_spinning(self):
         # Every write to the pty fails with EAGAIN, while poll says it is
         # hung up: the write error, within the time limit.
-        for name, argv, stdin in [("hello", HELLO, b""), ("quadratic", QUADRATIC, b"1 -3 2\n")]:
+        for name, argv, stdin in [(GREETING_NAME, HELLO, b""), ("quadratic", QUADRATIC, b"1 -3 2\n")]:
             with self.subTest(program=name):
                 master, slave = pty.openpty()
                 os.close(master)

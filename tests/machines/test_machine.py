@@ -38,7 +38,8 @@ import pexpect
 import pexpect.fdpexpect
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import PROMPTS, RESULT, command, started
+from debian_system import greeting_program  # noqa: E402
+from harness import PROMPTS, RESULT, command, started  # noqa: E402
 
 SUITE = os.environ["SUITE"]
 KERNEL = os.environ["KERNEL"]
@@ -178,7 +179,8 @@ class Machine(unittest.TestCase):
 
         with self.step("table"):
             status, output = self.shell(
-                f"sh /mnt/{RUN_TABLE.name} /usr/bin/hello /usr/bin/quadratic > /mnt/table.txt", 600)
+                f"sh /mnt/{RUN_TABLE.name} /usr/bin/{greeting_program(PACKAGE)} /usr/bin/quadratic > /mnt/table.txt",
+                600)
             self.assertEqual(status, 0, output)
             # Unmounted, the payload disk is whole for debugfs to read here.
             self.assertEqual(self.shell("umount /mnt")[0], 0)
@@ -186,7 +188,7 @@ class Machine(unittest.TestCase):
                                    check=True, capture_output=True, text=True, timeout=120).stdout
             unpacked = RUN / "package"
             command(["dpkg-deb", "-x", str(PACKAGE), str(unpacked)], check=True, timeout=120)
-            here = command([str(RUN_TABLE), str(unpacked / "usr/bin/hello"),
+            here = command([str(RUN_TABLE), str(unpacked / "usr/bin" / greeting_program(PACKAGE)),
                                    str(unpacked / "usr/bin/quadratic")],
                                   check=True, capture_output=True, text=True, timeout=120).stdout
             self.assertTrue(guest, "the guest wrote no table")

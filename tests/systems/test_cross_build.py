@@ -22,7 +22,8 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import checked, debootstrap, field, inside, remove_system, unpack_source  # noqa: E402
+from debian_system import (checked, debootstrap, field, greeting_program, inside, remove_system,  # noqa: E402
+                           unpack_source)
 from elf import hash_tables, imports  # noqa: E402
 from harness import command  # noqa: E402
 
@@ -111,7 +112,7 @@ class CrossBuild(unittest.TestCase):
             for name, deb in (("cross", self.deb()), ("workflow", PACKAGE),
                               ("cross-dbgsym", self.deb().parent / dbgsym), ("workflow-dbgsym", PACKAGE.parent / dbgsym)):
                 command(["dpkg-deb", "-x", str(deb), f"{folder}/{name}"], check=True, timeout=60)
-            built = {name: [Path(folder) / name / "usr/bin" / program for program in ("hello", "quadratic")]
+            built = {name: [Path(folder) / name / "usr/bin" / program for program in (greeting_program(PACKAGE), "quadratic")]
                      for name in ("cross", "workflow")}
             for cross, workflow in zip(built["cross"], built["workflow"]):
                 with self.subTest(program=cross.name):

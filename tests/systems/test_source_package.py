@@ -18,7 +18,8 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import checked, debootstrap, field, lintian_options, remove_system, unpack_source  # noqa: E402
+from debian_system import (checked, debootstrap, field, files_of, lintian_options, remove_system,  # noqa: E402
+                           unpack_source)
 from debian_system import inside as inside_system  # noqa: E402
 from harness import command  # noqa: E402
 
@@ -32,12 +33,6 @@ BUILD = "/build"  # where the source is unpacked in the system
 def inside(*argv, **how):
     """Runs argv in the system (debian_system.inside)."""
     return inside_system(ROOT, *argv, **how)
-
-
-def files_of(deb):
-    listing = command(["dpkg-deb", "--contents", str(deb)], check=True, capture_output=True,
-                             text=True, timeout=60).stdout
-    return sorted(line.split()[-1] for line in listing.splitlines())
 
 
 class SourcePackage(unittest.TestCase):

@@ -15,7 +15,7 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import debootstrap, mounts_under, remove_system  # noqa: E402
+from debian_system import debootstrap, greeting_program, mounts_under, remove_system  # noqa: E402
 from debian_system import inside as inside_system  # noqa: E402
 from harness import GREETING, PROMPTS, WHOLE_RUN, command
 
@@ -64,7 +64,7 @@ class System(unittest.TestCase):
         self.assertEqual(status.stdout, b"install ok installed")
 
     def test_2_programs_run(self):
-        result = inside("hello")
+        result = inside(greeting_program(PACKAGE))
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, GREETING, b""))
 
         result = inside("quadratic", stdin=b"1\n-3\n2\n")
@@ -77,10 +77,11 @@ class System(unittest.TestCase):
         self.assertTrue(result.stderr.startswith(b"quadratic: el primer coeficiente "), result.stderr)
 
     def test_3_manual_pages_in_both_languages(self):
+        greeting = greeting_program(PACKAGE)
         pages = [
-            ("hello", [], "hello - greet in Spanish"),
+            (greeting, [], f"{greeting} - greet in Spanish"),
             ("quadratic", [], "a*x*x + b*x + c = 0"),
-            ("hello", ["-L", "es"], "hello - saluda en espa"),
+            (greeting, ["-L", "es"], f"{greeting} - saluda en espa"),
             ("quadratic", ["-L", "es"], "a*x*x + b*x + c = 0"),
         ]
         for page, language, expected in pages:
