@@ -120,6 +120,37 @@ class Install(unittest.TestCase):
                                      "share/man/man1/quadratic.1"])
 
 
+def dev_sh_lists():
+    """dev.sh's lists of packages, by name: {list: set of packages}."""
+    out = command([str(SOURCE / "dev.sh"), "packages"], check=True, capture_output=True, text=True, timeout=60).stdout
+    return {line.split()[0]: set(line.split()[1:]) for line in out.splitlines()}
+
+
+def control_field(path, name):
+    """The package names a field of a debian/ control file lists: without
+    versions, architecture qualifiers, profiles or the test's own "@"."""
+    text = path.read_text()
+    value = re.search(rf"^{name}:(.*(?:\n[ \t].*)*)", text, re.M | re.I).group(1)
+    names = {re.sub(r"[(<\[].*", "", item).strip().split(":")[0] for item in value.split(",")}
+    return names - {"", "@"}
+
+
+class RequirementLists(unittest.TestCase):
+    """debian/control and debian/tests/control name for Debian what dev.sh,
+    the upstream tree's own list, installs: neither can drift."""
+
+    def test_build_depends_are_dev_shs(self):
+        build_depends = control_field(SOURCE / "debian/control", "Build-Depends")
+        # debhelper provides debhelper-compat.
+        build_depends = {"debhelper" if name == "debhelper-compat" else name for name in build_depends}
+        listed = {name.split(":")[0] for name in dev_sh_lists()["BUILD_DEPENDS"]}
+        self.assertEqual(listed, build_depends)
+
+    def test_installed_tests_depends_are_dev_shs(self):
+        depends = control_field(SOURCE / "debian/tests/control", "Depends")
+        self.assertEqual(dev_sh_lists()["INSTALLED_TEST_PACKAGES"], depends)
+
+
 class RulesRefusal(unittest.TestCase):
     def test_a_depends_on_libc6_i386_stops_the_build(self):
         # dh_shlibdeps, stubbed, gives what an amd64 builder without

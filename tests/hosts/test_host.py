@@ -1,14 +1,16 @@
 """The README's two commands on a fresh minimal Debian build host (SUITE
 bookworm, trixie, or testing: the next release, tried ahead), as a newcomer
-runs them: debootstrap makes the system (ARCH amd64 or i386,
---variant=minbase), a clone of the commit goes into /root/consola, and
-there, as root, `./dev.sh run` with 1 -3 2 on standard input must print the
-roots, then `./dev.sh test` must pass, and on amd64 the sanitize workflow
-too.  An i386 host runs under `setarch i686`, so that it sees itself as
+runs them from the release tarball: debootstrap makes the system (ARCH
+amd64 or i386, --variant=minbase), the tarball of the tree
+(packaging/make-release.sh) is unpacked into /root, and there, as root,
+`./dev.sh run` with 1 -3 2 on standard input must print the roots, then
+`./dev.sh test` must pass, and on amd64 the sanitize workflow too; on i386
+a plain `cmake -B b && cmake --build b && ctest --test-dir b` as well.  An i386 host runs under `setarch i686`, so that it sees itself as
 i686 as on a 32-bit kernel.  What the host built is copied out to
 WORK_DIR/SUITE-ARCH-programs for the comparison of the hosts.
 
-Run as root, as   SUITE=trixie ARCH=i386 SOURCE_DIR=repo WORK_DIR=dir test_host.py"""
+Run as root, as   SUITE=trixie ARCH=i386 SOURCE_DIR=repo WORK_DIR=dir VERSION=... RELEASE_DATE=...
+test_host.py"""
 
 import os
 import shutil
@@ -28,7 +30,9 @@ ARCH = os.environ["ARCH"]
 SOURCE = Path(os.environ["SOURCE_DIR"])
 WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / f"{SUITE}-{ARCH}"
-CLONE = "/root/consola"
+VERSION = os.environ["VERSION"]
+RELEASE_DATE = os.environ["RELEASE_DATE"]
+CLONE = f"/root/consola-{VERSION}"
 BUILT = ["tools/empty_main", "hello/hello", "quadratic/quadratic"]
 PROGRAMS_OUT = WORK / f"{SUITE}-{ARCH}-programs"
 PERSONALITY = ["setarch", "i686"] if ARCH == "i386" else []
@@ -64,8 +68,10 @@ class BuildHost(unittest.TestCase):
             # Release is past its Valid-Until date; apt would refuse it.  Only
             # in this throwaway system: stable releases carry no such date.
             (ROOT / "etc/apt/apt.conf.d/99snapshot").write_text('Acquire::Check-Valid-Until "false";\n')
-        harness_command(["git", "clone", "--quiet", "--no-local", str(SOURCE), str(ROOT) + CLONE],
-                       check=True, timeout=600)
+        tarball = harness_command([str(SOURCE / "packaging/make-release.sh"), str(SOURCE),
+                                   str(WORK / f"release-{SUITE}-{ARCH}"), VERSION, RELEASE_DATE],
+                                  check=True, capture_output=True, text=True, timeout=600).stdout.strip()
+        harness_command(["tar", "-C", str(ROOT / "root"), "-xzf", tarball], check=True, timeout=600)
 
     @classmethod
     def tearDownClass(cls):
@@ -87,10 +93,15 @@ class BuildHost(unittest.TestCase):
             (PROGRAMS_OUT / path).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, PROGRAMS_OUT / path)
 
-    # On an i386 host the README's two commands alone.
     if ARCH == "amd64":
         def test_3_sanitize_workflow_passes(self):
             result = inside("cmake --workflow --preset sanitize")
+            self.assertEqual(result.returncode, 0, tail(result))
+    else:
+        # A plain build, as the README's tarball section has it, which no
+        # x86-64 tool may break on a system that cannot build one.
+        def test_3_plain_cmake_build_and_tests(self):
+            result = inside("cmake -B plain && cmake --build plain && ctest --test-dir plain")
             self.assertEqual(result.returncode, 0, tail(result))
 
 
