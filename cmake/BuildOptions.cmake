@@ -74,6 +74,13 @@ target_link_libraries(console_code INTERFACE console_sanitizers)
 if(CONSOLE_COVERAGE)
   target_compile_options(console_code INTERFACE --coverage -O0 -fprofile-update=atomic)
   target_link_options(console_code INTERFACE --coverage)
+  # And each condition's outcomes (MC/DC), wherever the compiler counts them
+  # (GCC 14 and later): the report then holds those too.
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-fcondition-coverage CONSOLE_CONDITION_COVERAGE)
+  if(CONSOLE_CONDITION_COVERAGE)
+    target_compile_options(console_code INTERFACE -fcondition-coverage)
+  endif()
 endif()
 
 # A deliverable program: PIE, full RELRO, non-executable stack, only the

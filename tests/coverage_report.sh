@@ -2,8 +2,10 @@
 # What the tests took of the shipped code (hello/, quadratic/, platform/),
 # from the coverage build's gcov counts: a summary here, an HTML report in
 # BINARY/coverage/.  Fails unless every line, branch and decision is taken,
-# but for those excluded with a comment that says why (GCOVR_EXCL_LINE,
-# GCOVR_EXCL_START and GCOVR_EXCL_STOP in the source).
+# and where the compiler counts them (CONSOLE_CONDITION_COVERAGE) every
+# condition outcome, but for those excluded with a comment that says why
+# (GCOVR_EXCL_LINE, GCOVR_EXCL_BR_LINE, GCOVR_EXCL_START and
+# GCOVR_EXCL_STOP in the source).
 #   tests/coverage_report.sh SOURCE BINARY
 set -eu
 source=$(cd "$1" && pwd) binary=$(cd "$2" && pwd)
@@ -18,7 +20,11 @@ gcovr --root "$source" --object-directory "$binary" \
     --filter "$source/hello/" --filter "$source/quadratic/" --filter "$source/platform/" \
     --exclude-unreachable-branches --branches --txt "$binary/coverage/branches.txt"
 echo "HTML report: $binary/coverage/index.html; untaken lines and branches: $binary/coverage/lines.txt, branches.txt"
-python3 - "$binary/coverage/summary.json" <<'PY'
+status=0
+if grep -q '^CONSOLE_CONDITION_COVERAGE:INTERNAL=1$' "$binary/CMakeCache.txt"; then
+    python3 "$source/tests/condition_coverage.py" "$source" "$binary" || status=1
+fi
+python3 - "$binary/coverage/summary.json" <<'PY' || status=1
 import json, sys
 summary = json.load(open(sys.argv[1]))
 short = []
@@ -38,3 +44,4 @@ for entry in summary["files"]:
 if short:
     sys.exit("not every " + " and ".join(short) + " of the shipped code is taken by the tests")
 PY
+exit $status

@@ -48,6 +48,42 @@ def result_text(first, second):
     return f"x toma el valor de {first} y {second}"
 
 
+# The messages on standard error, as the programs word them.
+WRITE_FAILED = "no se ha podido escribir en la salida estandar"
+NOT_A_NUMBER = "no es un numero entero"
+DIGITS_THEN_MORE = "no es un numero entero: lleva caracteres tras las cifras"
+INPUT_ENDED = "no se ha introducido: la entrada ha terminado"
+NOT_READ = "no se ha podido leer de la entrada estandar"
+
+
+def message(program_name, text):
+    """The line program_name writes to standard error for text."""
+    return f"{program_name}: {text}\n".encode()
+
+
+def coefficient_message(ordinal, reason):
+    """quadratic's line for the coefficient ordinal ("primer", "segundo",
+    "tercer") that could not be taken, for reason."""
+    return message("quadratic", f"el {ordinal} coeficiente {reason}")
+
+
+def with_first_write(mode=None, fd=None, read=None):
+    """A shell_wrap for run() that starts the program with the faulty-write
+    preload (FIRST_WRITE_PRELOAD): its first write to fd (standard output if
+    None) done as mode says, and its first read as read says."""
+    settings = [f"LD_PRELOAD={program('first_write_preload')}"]
+    settings += [f"FIRST_WRITE={mode}"] if mode else []
+    settings += [f"FIRST_WRITE_FD={fd}"] if fd is not None else []
+    settings += [f"FIRST_READ={read}"] if read else []
+    return " ".join(settings) + ' exec "$@"'
+
+
+def process_state(pid):
+    """The state letter of process pid, as /proc/PID/stat has it; raises
+    FileNotFoundError once it is reaped."""
+    return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+
+
 # The run that solves 1 -3 2: the equation line, the result text, and all of
 # standard output before the pause.
 EQUATION = (equation_line(1, -3, 2) + "\n").encode()

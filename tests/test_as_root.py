@@ -15,7 +15,8 @@ import tempfile
 import time
 import unittest
 
-from harness import PAUSE_MARK, PROMPTS, RESULT, greeting_name, program, require, run, started_program
+from harness import (INPUT_ENDED, NOT_A_NUMBER, PAUSE_MARK, PROMPTS, RESULT, WRITE_FAILED, coefficient_message,
+                     greeting_name, message, program, require, run, started_program)
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -37,7 +38,7 @@ class AsRoot(unittest.TestCase):
             result = run(["unshare", "--mount", "sh", "-c", script, "sh", HELLO[0], folder])
         self.assertEqual(result.stdout, b"Hola M")
         self.assertEqual(result.status, 1)
-        self.assertEqual(result.stderr, f"{greeting_name()}: no se ha podido escribir en la salida estandar\n".encode())
+        self.assertEqual(result.stderr, message(greeting_name(), WRITE_FAILED))
 
     def test_a_shell_that_cannot_start_changes_nothing(self):
         # An empty file over /bin/sh.
@@ -51,10 +52,10 @@ class AsRoot(unittest.TestCase):
     def test_messages_reach_the_kernel_log(self):
         # /dev/kmsg takes a write but refuses lseek with EINVAL, where a
         # pipe says ESPIPE: a message must not depend on either.
-        for stdin, stdout, message in [
-                (b"x\n", os.devnull, b"quadratic: el primer coeficiente no es un numero entero"),
-                (b"1 -3 2\n", "/dev/full", b"quadratic: no se ha podido escribir en la salida estandar")]:
-            with self.subTest(message=message):
+        for stdin, stdout, line in [
+                (b"x\n", os.devnull, coefficient_message("primer", NOT_A_NUMBER).rstrip(b"\n")),
+                (b"1 -3 2\n", "/dev/full", message("quadratic", WRITE_FAILED).rstrip(b"\n"))]:
+            with self.subTest(message=line):
                 log = os.open("/dev/kmsg", os.O_RDONLY | os.O_NONBLOCK)
                 try:
                     os.lseek(log, 0, os.SEEK_END)
@@ -69,7 +70,7 @@ class AsRoot(unittest.TestCase):
                             break
                 finally:
                     os.close(log)
-                self.assertIn(message, [record.split(b";", 1)[1].rstrip(b"\n") for record in records])
+                self.assertIn(line, [record.split(b";", 1)[1].rstrip(b"\n") for record in records])
 
     def test_a_terminal_hung_up_by_vhangup_ends_the_input_blocking_or_not(self):
         # As a console or a serial line is hung up (TIOCVHANGUP wants
@@ -92,7 +93,7 @@ class AsRoot(unittest.TestCase):
                     os.close(slave)
                 self.assertEqual((process.returncode, stdout, stderr), (
                     1, PROMPTS[0] + PAUSE_MARK,
-                    b"quadratic: el primer coeficiente no se ha introducido: la entrada ha terminado\n"))
+                    coefficient_message("primer", INPUT_ENDED)))
 
     def test_a_stack_overrun_as_init_of_a_pid_namespace_ends_with_the_status_of_sigabrt(self):
         # SIGABRT cannot end the init process of a PID namespace; unshare

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import GREETING, command, greeting_name, program, require, run
+from harness import GREETING, WRITE_FAILED, command, greeting_name, message, program, require, run, with_first_write
 
 HELLO = [program("hello")]
 
@@ -43,9 +43,8 @@ class Greeting(unittest.TestCase):
         self.assertEqual(result.stdout, GREETING + b"primera linea\nsegunda\n")
 
     def test_the_rest_of_a_short_write_is_written(self):
-        env = {**os.environ, "LD_PRELOAD": os.environ["FIRST_WRITE_PRELOAD"], "FIRST_WRITE": "short"}
-        result = command(HELLO, env=env, capture_output=True, timeout=20)
-        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, GREETING, b""))
+        result = run(HELLO, shell_wrap=with_first_write("short"))
+        self.assertEqual((result.status, result.stdout, result.stderr), (0, GREETING, b""))
 
     def test_short_write_then_failure(self):
         """A write(2) that takes only "Hola M", and the next one fails."""
@@ -60,7 +59,7 @@ class Greeting(unittest.TestCase):
             written = Path(file.name).read_bytes()
         self.assertEqual(written, b"Hola M")
         self.assertEqual(result.status, 1)
-        self.assertEqual(result.stderr, f"{greeting_name()}: no se ha podido escribir en la salida estandar\n".encode())
+        self.assertEqual(result.stderr, message(greeting_name(), WRITE_FAILED))
 
     def test_killed_by_sigxfsz_past_the_file_size_limit(self):
         # Like any filter: the first write takes six bytes, the next is past

@@ -8,7 +8,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import TimedOut, run, started
+from harness import TimedOut, process_state, run, started
 
 # A shell that leaves a child of its own behind and says which.
 LEAVES_A_CHILD = 'sleep 300 & echo $! > "$0"; wait'
@@ -20,7 +20,7 @@ def gone(pid, within=10):
     deadline = time.monotonic() + within
     while time.monotonic() < deadline:
         try:
-            state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+            state = process_state(pid)
         except FileNotFoundError:
             return True
         if state == "Z":

@@ -4,7 +4,8 @@ exact reference's, or the texts of NaN and infinity)."""
 
 import unittest
 
-from harness import GREETING, PAUSE_MARK, PROMPTS, program, require, result_text, run, solve_line
+from harness import (DIGITS_THEN_MORE, GREETING, PAUSE_MARK, PROMPTS, coefficient_message, program, require,
+                     result_text, run, solve_line)
 from reference import correctly_rounded_roots
 
 # coefficients, and the roots' texts where the reference has none
@@ -37,7 +38,7 @@ class Pentium2(unittest.TestCase):
         result = self.emulated("quadratic", b"1.5")
         self.assertEqual((result.status, result.stdout, result.stderr), (
             1, PROMPTS[0] + PAUSE_MARK,
-            b"quadratic: el primer coeficiente no es un numero entero: lleva caracteres tras las cifras\n"))
+            coefficient_message("primer", DIGITS_THEN_MORE)))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,6 @@ canaries call, the stack-clash probe (both read off the unstripped
 binaries' symbols), and the failure handler run through the overrun
 fixture, linked as the programs are."""
 
-import contextlib
 import os
 import re
 import resource

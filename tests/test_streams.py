@@ -16,10 +16,11 @@ import threading
 import time
 import tty
 import unittest
-from pathlib import Path
 
-from harness import (EQUATION, GREETING, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, drain_later,
-                     full_non_blocking, greeting_name, program, result_text, run, started_program)
+from harness import (DIGITS_THEN_MORE, EQUATION, GREETING, INPUT_ENDED, NOT_A_NUMBER, NOT_READ, PAUSE_MARK,
+                     PROMPTS, RESULT, WHOLE_RUN, WRITE_FAILED, PauseFolder, coefficient_message, drain_later,
+                     full_non_blocking, greeting_name, message, process_state, program, result_text, run,
+                     started_program, with_first_write)
 
 HELLO = [program("hello")]
 GREETING_NAME = greeting_name()
@@ -57,7 +58,7 @@ class Dialogue(unittest.TestCase):
 
     def test_one_pipe_or_file_for_stdout_and_stderr_keeps_the_order(self):
         expected = (PROMPTS[0] + PROMPTS[1]
-                    + b"quadratic: el segundo coeficiente no es un numero entero\n" + PAUSE_MARK)
+                    + coefficient_message("segundo", NOT_A_NUMBER) + PAUSE_MARK)
         result = run(QUADRATIC, b"1 x\n", stderr=subprocess.STDOUT)
         self.assertEqual(result.stdout, expected)
         with tempfile.TemporaryFile() as file:
@@ -178,8 +179,7 @@ class ClosedInput(unittest.TestCase):
         result = run(QUADRATIC, shell_wrap='exec "$@" <&-')
         self.assertEqual(result.status, 1)
         self.assertEqual(result.stdout, PROMPTS[0] + PAUSE_MARK)
-        self.assertEqual(result.stderr, b"quadratic: el primer coeficiente no se ha podido leer "
-                         b"de la entrada estandar\n")
+        self.assertEqual(result.stderr, coefficient_message("primer", NOT_READ))
 
 
 class StandardOutputCannotBeWritten(unittest.TestCase):
@@ -193,8 +193,7 @@ class StandardOutputCannotBeWritten(unittest.TestCase):
                         with open("/dev/full", "wb") as full:
                             result = run(argv, stdin, stdout=full)
                     self.assertEqual((result.status, result.pauses), (1, pauses))
-                    self.assertEqual(result.stderr,
-                                     f"{name}: no se ha podido escribir en la salida estandar\n".encode())
+                    self.assertEqual(result.stderr, message(name, WRITE_FAILED))
 
 
 class ClosedStandardError(unittest.TestCase):
@@ -241,16 +240,13 @@ class NonBlockingStreams(unittest.TestCase):
             result = run(QUADRATIC, b"1.5\n", stderr=ours)
         finally:
             os.close(ours)
-        self.assertEqual(drained(), filler + b"quadratic: el primer coeficiente no es un numero "
-                         b"entero: lleva caracteres tras las cifras\n")
+        self.assertEqual(drained(), filler + coefficient_message("primer", DIGITS_THEN_MORE))
         self.assertEqual(result.status, 1)
 
 
 SOLVED = (0, WHOLE_RUN + PAUSE_MARK, b"")
-ENDED = (1, PROMPTS[0] + PAUSE_MARK,
-         b"quadratic: el primer coeficiente no se ha introducido: la entrada ha terminado\n")
-NOT_READ = (1, PROMPTS[0] + PAUSE_MARK,
-            b"quadratic: el primer coeficiente no se ha podido leer de la entrada estandar\n")
+ENDED = (1, PROMPTS[0] + PAUSE_MARK, coefficient_message("primer", INPUT_ENDED))
+NOT_READ_FIRST = (1, PROMPTS[0] + PAUSE_MARK, coefficient_message("primer", NOT_READ))
 
 
 def blocking_and_not(make_input, **how):
@@ -296,7 +292,7 @@ def socket_input(family, kind, answers, shut_ours=None, shut_theirs=None):
 def wait_for_state(pid, state):
     """Waits until the process pid is in state (as /proc/PID/stat has it)."""
     deadline = time.monotonic() + 10
-    while Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != state:
+    while process_state(pid) != state:
         if time.monotonic() > deadline:
             raise AssertionError(f"pid {pid} not in state {state} within 10 s")
         time.sleep(0.01)
@@ -359,19 +355,13 @@ class NonBlockingInput(unittest.TestCase):
     def test_a_reset_connection_gives_what_was_queued_first(self):
         for answers, expected in [
                 (b"1 -3 2\n", SOLVED),
-                (b"", NOT_READ),
+                (b"", NOT_READ_FIRST),
                 # The error comes once the queued bytes are taken: after a
                 # sign, in the middle of a number whose digits might go on,
                 # after the third.
-                (b"1 -", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK,
-                          b"quadratic: el segundo coeficiente no se ha podido leer de la entrada "
-                          b"estandar\n")),
-                (b"1 -3", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK,
-                           b"quadratic: el segundo coeficiente no se ha podido leer de la entrada "
-                           b"estandar\n")),
-                (b"1 -3 2", (1, b"".join(PROMPTS) + PAUSE_MARK,
-                             b"quadratic: el tercer coeficiente no se ha podido leer de la entrada "
-                             b"estandar\n"))]:
+                (b"1 -", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK, coefficient_message("segundo", NOT_READ))),
+                (b"1 -3", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK, coefficient_message("segundo", NOT_READ))),
+                (b"1 -3 2", (1, b"".join(PROMPTS) + PAUSE_MARK, coefficient_message("tercer", NOT_READ)))]:
             with self.subTest(answers=answers):
                 outcomes = {blocking: on_reset_connection(answers, blocking) for blocking in (True, False)}
                 self.assertEqual(outcomes[False], outcomes[True])
@@ -474,7 +464,7 @@ class HungUpTerminal(unittest.TestCase):
     def test_master_closed(self):
         close_master = lambda master, slave: os.close(master)
         for blocking, before_start, expected in [(True, True, ENDED), (False, True, ENDED),
-                                                 (False, False, ENDED), (True, False, NOT_READ)]:
+                                                 (False, False, ENDED), (True, False, NOT_READ_FIRST)]:
             with self.subTest(blocking=blocking, before_start=before_start):
                 status, stdout, stderr = self.on_terminal(blocking, close_master, before_start)
                 self.assertEqual((status, stdout, stderr), expected)
@@ -486,12 +476,11 @@ class HungUpTerminal(unittest.TestCase):
             time.sleep(0.3)  # quadratic is waiting for the rest of the line by now
             os.close(master)
 
-        third = b"quadratic: el tercer coeficiente "
-        for blocking, message in [(True, b"no se ha podido leer de la entrada estandar\n"),
-                                  (False, b"no se ha introducido: la entrada ha terminado\n")]:
+        for blocking, reason in [(True, NOT_READ), (False, INPUT_ENDED)]:
             with self.subTest(blocking=blocking):
                 status, stdout, stderr = self.on_terminal(blocking, type_and_close)
-                self.assertEqual((status, stdout, stderr), (1, b"".join(PROMPTS) + PAUSE_MARK, third + message))
+                self.assertEqual((status, stdout, stderr),
+                                 (1, b"".join(PROMPTS) + PAUSE_MARK, coefficient_message("tercer", reason)))
 
 
 def full_socket(family, kind, time_stamps=False):
@@ -670,8 +659,7 @@ class LikeBlocking(unittest.TestCase):
         # bytes unread (ECONNRESET) while quadratic waits for room.
         cases = [(socket.SOCK_STREAM, "shut down reading", (1, b"", 1)),
                  (socket.SOCK_SEQPACKET, "shut down reading", (1, b"", 1)),
-                 (socket.SOCK_STREAM, "closed", (1, b"quadratic: no se ha podido escribir en la salida "
-                                                    b"estandar\n", 1))]
+                 (socket.SOCK_STREAM, "closed", (1, message("quadratic", WRITE_FAILED), 1))]
         for kind, what, expected in cases:
             with self.subTest(kind=kind.name, peer=what):
                 def once(blocking):
@@ -720,27 +708,24 @@ class FailedWrite(unittest.TestCase):
         drained = drain_later(read_end, delay=0)
         try:
             result = run(QUADRATIC, b"1 -3 2\n", stdout=write_end, stderr=write_end,
-                         shell_wrap=f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} '
-                                    'FIRST_WRITE=fail exec "$@"')
+                         shell_wrap=with_first_write("fail"))
         finally:
             os.close(write_end)
-        self.assertEqual(drained(), b"quadratic: no se ha podido escribir en la salida estandar\n"
+        self.assertEqual(drained(), message("quadratic", WRITE_FAILED)
                          + PAUSE_MARK)
         self.assertEqual((result.status, result.pauses), (1, 1))
 
     def test_a_first_write_interrupted_is_written_again_and_one_that_takes_nothing_fails(self):
-        preload = f'mode=$1; shift; LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_WRITE=$mode exec "$@"'
         for name, argv, stdin, whole, pause in [(GREETING_NAME, HELLO, b"", GREETING, b""),
                                                 ("quadratic", QUADRATIC, b"1 -3 2\n", WHOLE_RUN, PAUSE_MARK)]:
-            failed = f"{name}: no se ha podido escribir en la salida estandar\n".encode()
+            failed = message(name, WRITE_FAILED)
             for mode, expected in [("interrupt", (0, whole + pause, b"")), ("nothing", (1, pause, failed))]:
                 with self.subTest(program=name, first_write=mode):
-                    result = run([mode, *argv], stdin, shell_wrap=preload)
+                    result = run(argv, stdin, shell_wrap=with_first_write(mode))
                     self.assertEqual((result.status, result.stdout, result.stderr), expected)
 
     def test_an_interrupted_read_is_made_again(self):
-        result = run(QUADRATIC, b"1 -3 2\n", shell_wrap=(
-            f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_READ=interrupt exec "$@"'))
+        result = run(QUADRATIC, b"1 -3 2\n", shell_wrap=with_first_write(read="interrupt"))
         self.assertEqual((result.status, result.stdout, result.stderr), (0, WHOLE_RUN + PAUSE_MARK, b""))
 
     def test_a_hung_up_output_that_keeps_answering_eagain_fails_instead_of_spinning(self):
@@ -751,20 +736,18 @@ class FailedWrite(unittest.TestCase):
                 master, slave = pty.openpty()
                 os.close(master)
                 try:
-                    result = run(argv, stdin, stdout=slave, timeout=10, shell_wrap=(
-                        f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} FIRST_WRITE=again exec "$@"'))
+                    result = run(argv, stdin, stdout=slave, timeout=10, shell_wrap=with_first_write("again"))
                 finally:
                     os.close(slave)
                 self.assertEqual((result.status, result.stderr),
-                                 (1, f"{name}: no se ha podido escribir en la salida estandar\n".encode()))
+                                 (1, message(name, WRITE_FAILED)))
 
     def test_nothing_more_on_standard_error_after_a_failed_message(self):
         # Two messages are due (the input error, then the full device); the
         # first one's write fails, so the second is not written.
         with open("/dev/full", "wb") as full:
             result = run(QUADRATIC, b"x\n", stdout=full,
-                         shell_wrap=f'LD_PRELOAD={os.environ["FIRST_WRITE_PRELOAD"]} '
-                                    'FIRST_WRITE=fail FIRST_WRITE_FD=2 exec "$@"')
+                         shell_wrap=with_first_write("fail", fd=2))
         self.assertEqual((result.status, result.stderr, result.pauses), (1, b"", 1))
 
 

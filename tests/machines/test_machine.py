@@ -39,7 +39,8 @@ import pexpect.fdpexpect
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import greeting_program  # noqa: E402
-from harness import PROMPTS, RESULT, command, started  # noqa: E402
+from harness import (DIGITS_THEN_MORE, INPUT_ENDED, PROMPTS, RESULT, coefficient_message, command,  # noqa: E402
+                     started)
 
 SUITE = os.environ["SUITE"]
 KERNEL = os.environ["KERNEL"]
@@ -72,13 +73,11 @@ DIALOGUES = [
      [(prompt(0), "1 -3 2\n"), (prompt(1) + prompt(2) + re.escape("La ecuacion"), None),
       (re.escape(RESULT.decode()), None)], 0),
     ("a bad number", "quadratic",
-     [(prompt(0), "1.5\n"), (re.escape("quadratic: el primer coeficiente no es un numero entero: "
-                                      "lleva caracteres tras las cifras"), None),
+     [(prompt(0), "1.5\n"), (re.escape(coefficient_message("primer", DIGITS_THEN_MORE).decode().rstrip()), None),
       (re.escape(NOT_FOUND), None)], 1),
     ("Ctrl-D at a prompt", "quadratic",
      [(prompt(0), "7\n"), (prompt(1), END_OF_INPUT),
-      (re.escape("quadratic: el segundo coeficiente no se ha introducido: la entrada ha terminado"),
-       None)], 1),
+      (re.escape(coefficient_message("segundo", INPUT_ENDED).decode().rstrip()), None)], 1),
     # The result is on the screen while the pause waits; Ctrl-C ends only it.
     ("Ctrl-C at a PAUSE that waits", "PATH=/tmp/waiting:$PATH quadratic",
      [(prompt(0), "1 -3 2\n"), (re.escape(RESULT.decode()), INTERRUPT)], 0),

@@ -182,9 +182,9 @@ class AgainstReference(unittest.TestCase):
         # 53 and 24 bits, as some libraries and runtimes leave the x87: the
         # roots stay correctly rounded.
         i386_probe = probe_paths()[0]
-        for bits in ("53", "24"):
-            with self.subTest(precision=bits):
-                self.check_probe(i386_probe, bits)
+        for precision in ("53", "24"):
+            with self.subTest(precision=precision):
+                self.check_probe(i386_probe, precision)
 
     def test_real_program(self):
         quadratic = [program("quadratic")]
