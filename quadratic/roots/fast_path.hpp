@@ -64,7 +64,7 @@ struct FastRoots {
 };
 
 // Error bound of fast_roots (below), proven by Gappa (roots_error.g, run by
-// tests/test_rounding_proof.py) for the SSE build and for every way the x87
+// tests/roots/test_rounding_proof.py) for the SSE build and for every way the x87
 // build may hold its intermediate results (rounded to the registers' 64-bit
 // significand, and to 53 bits again wherever a value is stored):
 //   D     = b*b - 4*a*c             rounded once (above)

@@ -1,6 +1,6 @@
 # The relative error of fast_roots (fast_path.hpp), for Gappa.
 #
-# tests/test_rounding_proof.py runs it once for the SSE build and once for
+# tests/roots/test_rounding_proof.py runs it once for the SSE build and once for
 # each way the x87 build may hold the intermediate results, replacing each
 # FIRST_x by the rounding the operation's result gets (rnd53 with SSE, rnd64
 # on the x87, whose registers have a 64-bit significand) and each THEN_x by

@@ -3,7 +3,7 @@
 # (2.41) from Debian's archive, for the tests that run the programs on them,
 # and unpacks each into DEST/<suite>.  All three, whichever release the
 # system is: the tests then run the same on every build host.
-#   tests/fetch_c_libraries.sh DEST
+#   tests/programs/fetch_c_libraries.sh DEST
 # apt runs with a configuration of its own, kept in DEST/apt: its own
 # sources list (the archive the system's apt uses), its own lists and cache,
 # signatures checked against Debian's archive keyring, Packages indexes only.

@@ -1,6 +1,6 @@
 """The programs on the C libraries of three Debian releases: each run goes
 through that release's own loader and libraries (LOADER --library-path DIR
-PROGRAM), fetched by tests/fetch_c_libraries.sh whatever the system's own."""
+PROGRAM), fetched by tests/programs/fetch_c_libraries.sh whatever the system's own."""
 
 import os
 import re
@@ -23,7 +23,7 @@ def c_library(version):
             return lib / "ld-linux.so.2", lib
     raise AssertionError(
         f"glibc {version} for i386 is missing from {root}: the ctest fixture fetch_c_libraries "
-        f"fetches it, as does 'tests/fetch_c_libraries.sh {FETCHED}'")
+        f"fetches it, as does 'tests/programs/fetch_c_libraries.sh {FETCHED}'")
 
 
 class OtherCLibraries(unittest.TestCase):

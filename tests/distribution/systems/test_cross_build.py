@@ -31,7 +31,7 @@ PACKAGE = Path(os.environ["PACKAGE"])
 WORK = Path(os.environ["WORK_DIR"])
 ROOT = WORK / "bookworm-amd64-cross"
 BUILD = "/build"
-RUN_TABLE = TESTS / "run_table.sh"
+RUN_TABLE = TESTS.parent / "run_table.sh"
 
 
 START_FILES = {"_start", "_init", "_fini", "deregister_tm_clones", "register_tm_clones",
