@@ -22,13 +22,10 @@ int wait_until_ready(int fd, short events, int timeout_ms)
 {
     pollfd ready{fd, events, 0};
     const int count = poll(&ready, 1, timeout_ms);
-    // poll fails only for want of kernel memory, or with EINTR after a
-    // signal handler ran, and the programs install none: no test can make
-    // either.
-    // GCOVR_EXCL_START
+    // poll fails for want of kernel memory, or with EINTR after a signal
+    // handler ran.
     if (count < 0)
         return errno == EINTR ? 0 : -1;
-    // GCOVR_EXCL_STOP
     return ready.revents;
 }
 
@@ -143,8 +140,8 @@ int write_all(int fd, const char* data, std::size_t size)
         }
         waited = true;
         const int ready = wait_until_ready(fd, POLLOUT, retry_interval_ms);
-        if (ready < 0) // GCOVR_EXCL_BR_LINE: poll's failure, as above
-            return errno; // GCOVR_EXCL_LINE
+        if (ready < 0)
+            return errno;
         if (ready & POLLERR) {
             // A socket's pending error is what a blocking write would have
             // been woken with (ECONNRESET from a peer gone with bytes

@@ -67,14 +67,16 @@ def coefficient_message(ordinal, reason):
     return message("quadratic", f"el {ordinal} coeficiente {reason}")
 
 
-def with_first_write(mode=None, fd=None, read=None):
+def with_first_write(mode=None, fd=None, read=None, poll=None):
     """A shell_wrap for run() that starts the program with the faulty-write
     preload (FIRST_WRITE_PRELOAD): its first write to fd (standard output if
-    None) done as mode says, and its first read as read says."""
+    None) done as mode says, its first read as read says, and its first
+    poll as poll says."""
     settings = [f"LD_PRELOAD={program('first_write_preload')}"]
     settings += [f"FIRST_WRITE={mode}"] if mode else []
     settings += [f"FIRST_WRITE_FD={fd}"] if fd is not None else []
     settings += [f"FIRST_READ={read}"] if read else []
+    settings += [f"FIRST_POLL={poll}"] if poll else []
     return " ".join(settings) + ' exec "$@"'
 
 

@@ -69,14 +69,14 @@ bool FileDescriptorInput::refill()
             // gives 0 once VTIME has passed with nothing typed.
             const int timeout_ms = terminal_read_timeout_ms(fd_);
             last_wait = wait_until_ready(fd_, POLLIN | POLLRDHUP, timeout_ms);
-            // poll fails only for want of kernel memory, which no test can make.
-            if (last_wait < 0) { // GCOVR_EXCL_BR_LINE
-                failed_ = true;  // GCOVR_EXCL_LINE
-                return false;    // GCOVR_EXCL_LINE
+            // poll failed, for want of kernel memory: as a read that fails.
+            if (last_wait < 0) {
+                failed_ = true;
+                return false;
             }
             // Without a time limit, poll returns 0 only after a signal
-            // handler ran, and the programs install none.
-            if (last_wait == 0 && timeout_ms >= 0) { // GCOVR_EXCL_BR_LINE
+            // handler ran; the read is made again.
+            if (last_wait == 0 && timeout_ms >= 0) {
                 ended_ = true;
                 return false;
             }

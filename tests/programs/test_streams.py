@@ -724,6 +724,38 @@ class FailedWrite(unittest.TestCase):
                     result = run(argv, stdin, shell_wrap=with_first_write(mode))
                     self.assertEqual((result.status, result.stdout, result.stderr), expected)
 
+    def test_a_failed_wait_is_a_write_error_and_an_interrupted_one_is_made_again(self):
+        # Standard output full and non-blocking, drained half a second later;
+        # the first poll fails with ENOMEM, or with EINTR.  (The pause's
+        # mark after a failed write finds the pipe still full.)
+        for poll, status, written, stderr in [
+                ("fail", 1, b"", message("quadratic", WRITE_FAILED)),
+                ("interrupt", 0, WHOLE_RUN + PAUSE_MARK, b"")]:
+            with self.subTest(poll=poll):
+                ours, theirs, filler = full_non_blocking("pipe")
+                drained = drain_later(theirs)
+                try:
+                    result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, shell_wrap=with_first_write(poll=poll))
+                finally:
+                    os.close(ours)
+                output = drained()[len(filler):]
+                self.assertEqual((result.status, result.stderr), (status, stderr))
+                self.assertEqual(output, written)
+
+    def test_a_failed_wait_is_a_read_error_and_an_interrupted_one_is_made_again(self):
+        # Standard input non-blocking, its answers a third of a second late.
+        for poll, expected in [("fail", NOT_READ_FIRST), ("interrupt", SOLVED)]:
+            with self.subTest(poll=poll):
+                theirs, ours = os.pipe()
+                os.set_blocking(theirs, False)
+                joined = later(lambda: (os.write(ours, b"1 -3 2\n"), os.close(ours)), delay=0.3)
+                try:
+                    result = run(QUADRATIC, stdin=theirs, shell_wrap=with_first_write(poll=poll))
+                finally:
+                    joined()
+                    os.close(theirs)
+                self.assertEqual((result.status, result.stdout, result.stderr), expected)
+
     def test_an_interrupted_read_is_made_again(self):
         result = run(QUADRATIC, b"1 -3 2\n", shell_wrap=with_first_write(read="interrupt"))
         self.assertEqual((result.status, result.stdout, result.stderr), (0, WHOLE_RUN + PAUSE_MARK, b""))
