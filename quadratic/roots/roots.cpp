@@ -50,8 +50,9 @@ float divided_by_zero(double numerator)
 
 } // namespace
 
-// No canary: the only local in memory is the x87 control word that fnstcw
-// stores, and a guard read through the GOT would be a fifth of the call.
+// No canary: the only local in memory is the Roots that the estimates are
+// stored into, each at an index of 0 or 1 within its two floats, and a
+// guard read through the GOT would be a fifth of the call.
 [[gnu::no_stack_protector]] Roots solve_quadratic(const Coefficients& q)
 {
     if (q.a == 0) [[unlikely]] {
