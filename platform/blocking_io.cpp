@@ -131,8 +131,8 @@ int write_all(int fd, const char* data, std::size_t size)
             // waits for; any other stream that hung up or failed and still
             // answers EAGAIN would only be spun on: that counts as failing,
             // as a write that takes nothing does.
-            // Linux 6.1 frees room on a full master as its slave closes, so
-            // no test here finds it hung up and full.
+            // No test has yet made a master that is full report its slave's
+            // close while it stays full, so none takes this.
             if (!is_pseudo_terminal_master(fd)) // GCOVR_EXCL_BR_LINE
                 return EIO;
             pause_before_retrying(); // GCOVR_EXCL_LINE
