@@ -7,7 +7,7 @@ from pathlib import Path
 
 from harness import command
 
-TESTS = Path(__file__).resolve().parent
+TESTS = Path(__file__).resolve().parent.parent
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
 
 

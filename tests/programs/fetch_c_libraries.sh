@@ -8,7 +8,7 @@
 # sources list (the archive the system's apt uses), its own lists and cache,
 # signatures checked against Debian's archive keyring, Packages indexes only.
 # The system's apt configuration and sources are not changed; only the
-# archive they name is read from them (debian_archive.sh).
+# archive they name is read from them (tests/debian_archive.sh).
 set -eu
 dest=$1
 suites="bullseye bookworm trixie"
@@ -19,7 +19,7 @@ for suite in $suites; do
 done
 [ -n "$missing" ] || exit 0
 
-archive=$("$(dirname "$0")/debian_archive.sh")
+archive=$("$(dirname "$0")/../debian_archive.sh")
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 mkdir -p "$dest"
