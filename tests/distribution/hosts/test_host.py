@@ -5,8 +5,8 @@ amd64 or i386, --variant=minbase), the tarball of the tree
 (packaging/make-release.sh) is unpacked into /root, and there, as root,
 `./dev.sh run` with 1 -3 2 on standard input must print the roots, then
 `./dev.sh test` must pass, and on amd64 the sanitize workflow too, and the
-coverage workflow with its condition outcomes where GCC counts them (Debian
-13 and later); on i386 a plain `cmake -B b && cmake --build b && ctest
+coverage workflow with its condition outcomes on Debian 13, whose GCC
+counts them; on i386 a plain `cmake -B b && cmake --build b && ctest
 --test-dir b` as well.  An i386 host runs under `setarch i686`, so that it sees itself as
 i686 as on a 32-bit kernel.  What the host built is copied out to
 WORK_DIR/SUITE-ARCH-programs for the comparison of the hosts.
@@ -100,9 +100,10 @@ class BuildHost(unittest.TestCase):
             result = inside("cmake --workflow --preset sanitize")
             self.assertEqual(result.returncode, 0, tail(result))
 
-    # Where the compiler counts condition outcomes (GCC 14 and later), the
-    # coverage workflow with them: every one taken.
-    if ARCH == "amd64" and SUITE != "bookworm":
+    # On Debian 13, whose GCC 14 counts condition outcomes, the coverage
+    # workflow with them: every one taken.  (Debian testing's gcovr 8 reads
+    # neither the tree's relative source paths nor --branches.)
+    if ARCH == "amd64" and SUITE == "trixie":
         def test_4_coverage_workflow_with_conditions_passes(self):
             result = inside("cmake --workflow --preset coverage")
             self.assertEqual(result.returncode, 0, tail(result))
