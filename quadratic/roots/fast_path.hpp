@@ -6,6 +6,7 @@
 #include "ieee_arithmetic.hpp"
 #include "roots.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -92,14 +93,21 @@ constexpr std::uint32_t proven_error_128ths_of_u = 515;
 static_assert((rounding_margin_ulps + 1) * 128 >= proven_error_128ths_of_u + 1,
               "the margin plus one unit must exceed the proven error");
 
-// Whether value's bits below binary32 precision are more than the margin's
-// units from the midpoint pattern, without a branch: they lie outside the
-// margin around it exactly when their distance from its lower end, taken
-// modulo 2^32, exceeds the margin's width.
+// Where value's bits below binary32 precision lie past the lower end of
+// the margin around the midpoint pattern, modulo 2^32: they lie outside the
+// margin exactly when this exceeds the margin's width.  Without a branch,
+// and the smaller of two such offsets tells whether both are outside.
+inline std::uint32_t offset_past_margin(double value)
+{
+    return bits_below_binary32(value) - (midpoint_pattern - rounding_margin_ulps);
+}
+inline bool outside_margin(std::uint32_t offset)
+{
+    return offset > 2 * rounding_margin_ulps;
+}
 inline bool rounding_proven(double value)
 {
-    constexpr std::uint32_t lowest_unproven = midpoint_pattern - rounding_margin_ulps;
-    return bits_below_binary32(value) - lowest_unproven > 2 * rounding_margin_ulps;
+    return outside_margin(offset_past_margin(value));
 }
 
 // Cancellation-free: neither root subtracts.  For a != 0 and not both b and
@@ -122,23 +130,35 @@ inline constexpr double minus_twice_sign_of_b[2] = {-2, 2}; // b >= 0, b < 0
 }
 
 // What the fast path gives for quadratic's two roots: the estimates, far
-// and near, as the doubles the rounding test reads (the proof covers them
-// rounded to 53 bits, wherever they were computed); where far goes, 0 for
-// quadratic's first root and 1 for its second; and whether each estimate's
-// rounding is proven.
+// and near, as computed, in std::double_t; where far goes, 0 for
+// quadratic's first root and 1 for its second; where the bits that the
+// rounding test reads, those of each estimate rounded to a double, lie
+// (offset_past_margin); and whether the x87's precision control is the one
+// the proof assumes.
 struct FastEstimates {
-    double far;
-    double near;
+    std::double_t far;
+    std::double_t near;
     unsigned far_index;
-    bool far_proven;
-    bool near_proven;
+    std::uint32_t far_offset;
+    std::uint32_t near_offset;
+    bool precision_as_proven;
 
-    bool both_proven() const { return far_proven & near_proven; }
+    // One comparison and one branch for both: & rather than &&, as neither
+    // side needs a branch of its own.
+    bool both_proven() const
+    {
+        return precision_as_proven & outside_margin(std::min(far_offset, near_offset));
+    }
     // Whether quadratic's root of that index (0: first, 1: second) is proven.
-    bool proven(unsigned index) const { return index == far_index ? far_proven : near_proven; }
+    bool proven(unsigned index) const
+    {
+        return precision_as_proven & outside_margin(index == far_index ? far_offset : near_offset);
+    }
 
     // Both rounded to binary32, each stored in its place rather than chosen
-    // by a branch; returned straight, they go into the caller's result.
+    // by a branch; returned straight, they go into the caller's result.  An
+    // x87 estimate is rounded from its register, which the bound above
+    // allows for.
     Roots roots() const
     {
         static_assert(offsetof(Roots, first) == 0 && offsetof(Roots, second) == sizeof(float));
@@ -161,23 +181,26 @@ struct FastEstimates {
 //     mispredict half the time.
 //   - Nothing is proven on the x87 unless its precision control is at 64
 //     bits, which the proof and rounded_discriminant assume.
-[[gnu::always_inline]] inline FastEstimates ordered_estimates(const Coefficients& q, double far, double near)
+[[gnu::always_inline]] inline FastEstimates ordered_estimates(const Coefficients& q, std::double_t far,
+                                                              std::double_t near)
 {
-    // & rather than &&: both sides are cheap, and neither needs a branch.
-    const bool precision_as_proven = x87_precision_is_64_bits();
-    return {far, near, q.b >= 0, static_cast<bool>(precision_as_proven & rounding_proven(far)),
-            static_cast<bool>(precision_as_proven & rounding_proven(near))};
+    return {far,
+            near,
+            q.b >= 0,
+            offset_past_margin(static_cast<double>(far)),
+            offset_past_margin(static_cast<double>(near)),
+            x87_precision_is_64_bits()};
 }
 
 // A zero constant term makes near exactly zero, with the sign of a, and so
 // far too when b = 0, where fast_roots gives 0/0 for near and a zero of the
-// wrong sign for far.  Out of line, so that the common path pays neither
-// for the zero's sign, a branch on a's, nor for keeping its values.
+// wrong sign for far.  Out of line, so that its values are not merged with
+// the common path's in the callers of fast_estimates.
 [[gnu::noinline]] inline FastEstimates zero_constant_estimates(const Coefficients& q)
 {
     const FastRoots fast = fast_roots(q, rounded_discriminant(q));
     const std::double_t zero = signed_zero(q.a);
-    return ordered_estimates(q, static_cast<double>(q.b == 0 ? zero : fast.far), static_cast<double>(zero));
+    return ordered_estimates(q, q.b == 0 ? zero : fast.far, zero);
 }
 
 [[gnu::always_inline]] inline FastEstimates fast_estimates(const Coefficients& q)
@@ -185,5 +208,5 @@ struct FastEstimates {
     if (q.c == 0) [[unlikely]]
         return zero_constant_estimates(q);
     const FastRoots fast = fast_roots(q, rounded_discriminant(q));
-    return ordered_estimates(q, static_cast<double>(fast.far), static_cast<double>(fast.near));
+    return ordered_estimates(q, fast.far, fast.near);
 }

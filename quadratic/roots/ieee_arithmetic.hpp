@@ -39,10 +39,11 @@ inline bool x87_precision_is_64_bits()
     if constexpr (std::numeric_limits<std::double_t>::digits >= 64) {
         // 1 + 2^-63 is exact in 64 bits and rounds to 1 in 53 or 24.  The
         // empty asm hides the value from the compiler, which would fold the
-        // test, and makes it be done again on every call.
+        // test, and makes it be done again on every call.  > is one
+        // comparison, which no NaN needs a second flag for.
         long double one = 1;
         asm volatile("" : "+t"(one));
-        return (one + 0x1p-63L) - one != 0;
+        return one + 0x1p-63L > one;
     } else {
         return true;
     }

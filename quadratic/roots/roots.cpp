@@ -48,6 +48,23 @@ float divided_by_zero(double numerator)
             correctly_rounded(roots.second, estimates.proven(1), q, d, Branch::minus)};
 }
 
+// The estimates' roots where their rounding is proven, the exact path's
+// where it is not.
+[[gnu::always_inline]] inline Roots proven_or_exact(const Coefficients& q, const FastEstimates& estimates)
+{
+    if (!estimates.both_proven()) [[unlikely]]
+        return finish_exactly(q);
+    return estimates.roots();
+}
+
+// Apart, so that the common path's estimates stay in the x87's registers:
+// merged with zero_constant_estimates', which come back in memory, they
+// would be spilled there and loaded again.
+[[gnu::noinline]] Roots zero_constant_roots(const Coefficients& q)
+{
+    return proven_or_exact(q, fast_estimates(q));
+}
+
 } // namespace
 
 // No canary: the only local in memory is the Roots that the estimates are
@@ -60,9 +77,8 @@ float divided_by_zero(double numerator)
         const double magnitude_b = std::fabs(static_cast<double>(q.b));
         return {divided_by_zero(minus_b + magnitude_b), divided_by_zero(minus_b - magnitude_b)};
     }
+    if (q.c == 0) [[unlikely]]
+        return zero_constant_roots(q);
     // No branch on D's sign: a negative D gives NaNs that are proven.
-    const FastEstimates estimates = fast_estimates(q);
-    if (!estimates.both_proven()) [[unlikely]]
-        return finish_exactly(q);
-    return estimates.roots();
+    return proven_or_exact(q, fast_estimates(q));
 }
