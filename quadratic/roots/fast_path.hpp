@@ -105,10 +105,6 @@ inline bool outside_margin(std::uint32_t offset)
 {
     return offset > 2 * rounding_margin_ulps;
 }
-inline bool rounding_proven(double value)
-{
-    return outside_margin(offset_past_margin(value));
-}
 
 // Cancellation-free: neither root subtracts.  For a != 0 and not both b and
 // c zero (near is then 0/0); for D < 0, s and with it both roots are NaN.
@@ -203,10 +199,14 @@ struct FastEstimates {
     return ordered_estimates(q, q.b == 0 ? zero : fast.far, zero);
 }
 
-[[gnu::always_inline]] inline FastEstimates fast_estimates(const Coefficients& q)
+// The common case, c != 0.
+[[gnu::always_inline]] inline FastEstimates nonzero_constant_estimates(const Coefficients& q)
 {
-    if (q.c == 0) [[unlikely]]
-        return zero_constant_estimates(q);
     const FastRoots fast = fast_roots(q, rounded_discriminant(q));
     return ordered_estimates(q, fast.far, fast.near);
+}
+
+inline FastEstimates fast_estimates(const Coefficients& q)
+{
+    return q.c == 0 ? zero_constant_estimates(q) : nonzero_constant_estimates(q);
 }

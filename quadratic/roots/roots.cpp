@@ -62,7 +62,7 @@ float divided_by_zero(double numerator)
 // would be spilled there and loaded again.
 [[gnu::noinline]] Roots zero_constant_roots(const Coefficients& q)
 {
-    return proven_or_exact(q, fast_estimates(q));
+    return proven_or_exact(q, zero_constant_estimates(q));
 }
 
 } // namespace
@@ -80,5 +80,5 @@ float divided_by_zero(double numerator)
     if (q.c == 0) [[unlikely]]
         return zero_constant_roots(q);
     // No branch on D's sign: a negative D gives NaNs that are proven.
-    return proven_or_exact(q, fast_estimates(q));
+    return proven_or_exact(q, nonzero_constant_estimates(q));
 }

@@ -78,7 +78,7 @@ void check_discriminant(const Coefficients& q, Tally& tally)
                     static_cast<long double>(rounded_discriminant(q)), static_cast<long double>(rounded_once(d)));
 }
 
-// rounding_proven against its definition: more than the margin's units
+// The window test against its definition: more than the margin's units
 // from the midpoint pattern, over every value of the 29 bits it reads.
 std::uint64_t window_errors()
 {
@@ -86,7 +86,8 @@ std::uint64_t window_errors()
     const std::uint64_t upper = std::bit_cast<std::uint64_t>(1.5) & ~std::uint64_t{0x1fffffff};
     for (std::uint32_t below = 0; below <= 0x1fffffff; ++below) {
         const std::uint32_t distance = below > midpoint_pattern ? below - midpoint_pattern : midpoint_pattern - below;
-        errors += rounding_proven(std::bit_cast<double>(upper | below)) != (distance > rounding_margin_ulps);
+        const double value = std::bit_cast<double>(upper | below);
+        errors += outside_margin(offset_past_margin(value)) != (distance > rounding_margin_ulps);
     }
     return errors;
 }
