@@ -139,8 +139,7 @@ struct FastEstimates {
     std::uint32_t near_offset;
     bool precision_as_proven;
 
-    // One comparison and one branch for both: & rather than &&, as neither
-    // side needs a branch of its own.
+    // One comparison for both estimates, on the smaller offset.
     bool both_proven() const
     {
         return precision_as_proven & outside_margin(std::min(far_offset, near_offset));
