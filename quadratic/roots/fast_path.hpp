@@ -95,8 +95,8 @@ static_assert((rounding_margin_ulps + 1) * 128 >= proven_error_128ths_of_u + 1,
 
 // Where value's bits below binary32 precision lie past the lower end of
 // the margin around the midpoint pattern, modulo 2^32: they lie outside the
-// margin exactly when this exceeds the margin's width.  Without a branch,
-// and the smaller of two such offsets tells whether both are outside.
+// margin exactly when this exceeds the margin's width, which takes no
+// branch.
 inline std::uint32_t offset_past_margin(double value)
 {
     return bits_below_binary32(value) - (midpoint_pattern - rounding_margin_ulps);
