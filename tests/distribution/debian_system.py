@@ -1,6 +1,7 @@
 """Minimal Debian systems made with debootstrap, for the tests that build or
 install on one: where the archive is, and how to take a system away again."""
 
+import os
 import shutil
 import subprocess
 from pathlib import Path
@@ -17,15 +18,21 @@ def archive():
                           text=True, timeout=1200).stdout.strip()
 
 
-def debootstrap(suite, root, cache, *options):
+def debootstrap(suite, root, cache, *options, network=False):
     """A fresh minimal system of suite in root; downloads are kept in cache,
     which one debootstrap at a time uses (flock): two at once take each
-    other's half-downloaded packages."""
+    other's half-downloaded packages.  With network, the system resolves
+    names as this machine does, for an apt run inside it.  Without root it
+    fails: a skipped test would read as a passed one."""
+    if os.geteuid() != 0:
+        raise AssertionError("a Debian system of its own needs root, for debootstrap and chroot")
     remove_system(root)
     cache.mkdir(parents=True, exist_ok=True)
     command(["flock", str(cache) + ".lock", "debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
                     f"--cache-dir={cache}", suite, str(root), archive()],
                    check=True, stdout=subprocess.DEVNULL, timeout=1200)
+    if network:
+        shutil.copy("/etc/resolv.conf", root / "etc/resolv.conf")
 
 
 def mounts_under(root):

@@ -59,12 +59,9 @@ def tail(result, lines=60):
 class BuildHost(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise AssertionError("the hosts workflow needs root, for debootstrap and chroot")
         # Nothing an earlier run built may stand in for this one's.
         shutil.rmtree(PROGRAMS_OUT, ignore_errors=True)
-        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}-{ARCH}", f"--arch={ARCH}")
-        shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
+        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}-{ARCH}", f"--arch={ARCH}", network=True)
         if SUITE == "testing":
             # The archive this machine reaches may be a snapshot, whose testing
             # Release is past its Valid-Until date; apt would refuse it.  Only

@@ -33,10 +33,7 @@ def build():
 class Amd64Builder(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise AssertionError("the systems workflow needs root, for debootstrap and chroot")
-        debootstrap("bookworm", ROOT, WORK / "cache-bookworm-amd64", "--arch=amd64")
-        shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
+        debootstrap("bookworm", ROOT, WORK / "cache-bookworm-amd64", "--arch=amd64", network=True)
         checked(command([str(SOURCE / "packaging/copy-tree.sh"), str(SOURCE), str(ROOT / TREE.lstrip("/"))],
                         capture_output=True, timeout=300))
         checked(inside(ROOT, "./dev.sh", "package", cwd=TREE, timeout=1800))

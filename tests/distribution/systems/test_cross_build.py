@@ -76,10 +76,7 @@ def own_code(unpacked, debug_unpacked, program):
 class CrossBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise AssertionError("the systems workflow needs root, for debootstrap and chroot")
-        debootstrap("bookworm", ROOT, WORK / "cache-bookworm-amd64", "--arch=amd64")
-        shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
+        debootstrap("bookworm", ROOT, WORK / "cache-bookworm-amd64", "--arch=amd64", network=True)
         checked(inside(ROOT, "dpkg", "--add-architecture", "i386"))
         checked(inside(ROOT, "apt-get", "update"))
         checked(inside(ROOT, "apt-get", "install", "-y", "--no-install-recommends",

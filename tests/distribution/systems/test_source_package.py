@@ -38,10 +38,7 @@ def inside(*argv, **how):
 class SourcePackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise AssertionError("the systems workflow needs root, for debootstrap and chroot")
-        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}", "--arch=i386", "--include=build-essential")
-        shutil.copy("/etc/resolv.conf", ROOT / "etc/resolv.conf")
+        debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}", "--arch=i386", "--include=build-essential", network=True)
         cls.dsc = unpack_source(ROOT, PACKAGE, BUILD)
         checked(inside("apt-get", "update"))
         checked(inside("apt-get", "build-dep", "-y", "--no-install-recommends", "./source", cwd=BUILD))
