@@ -2,7 +2,6 @@
 or its time runs out, nothing it started is left running, grandchildren
 included."""
 
-import os
 import tempfile
 import time
 import unittest

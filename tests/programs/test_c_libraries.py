@@ -4,7 +4,6 @@ PROGRAM), fetched by tests/programs/fetch_c_libraries.sh whatever the system's o
 
 import os
 import re
-import subprocess
 import unittest
 from pathlib import Path
 

@@ -1,6 +1,5 @@
 """quadratic through the real program: bytes, statuses and the pause."""
 
-import os
 import resource
 import signal
 import subprocess

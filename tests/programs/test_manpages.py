@@ -7,7 +7,6 @@ quote the same texts and exit statuses."""
 import gzip
 import os
 import re
-import subprocess
 import unittest
 from pathlib import Path
 

@@ -2,7 +2,6 @@
 the build tree's or the installed, stripped ones alike."""
 
 import re
-import subprocess
 import tempfile
 import unittest
 

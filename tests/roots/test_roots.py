@@ -9,7 +9,6 @@ natively (SSE), which also runs the exact path alone.
 import math
 import os
 import random
-import subprocess
 import sys
 import unittest
 from fractions import Fraction

@@ -16,7 +16,6 @@ test_host.py"""
 
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 from pathlib import Path

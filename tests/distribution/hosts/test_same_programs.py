@@ -4,7 +4,6 @@ both hash tables, the same bytes and statuses from the table of runs
 (tests/run_table.sh), and start-up costs that agree, all run here."""
 
 import os
-import subprocess
 import sys
 import unittest
 from pathlib import Path

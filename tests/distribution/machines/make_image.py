@@ -11,7 +11,6 @@ Run as root, as   SUITE=bookworm KERNELS=686,686-pae WORK_DIR=dir make_image.py"
 
 import os
 import shutil
-import subprocess
 import sys
 from pathlib import Path
 

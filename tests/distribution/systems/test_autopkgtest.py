@@ -10,7 +10,6 @@ and /etc/subgid, which .ci/run adds)."""
 
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 from pathlib import Path

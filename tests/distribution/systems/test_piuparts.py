@@ -6,7 +6,6 @@ Run as root, as   SUITE=bookworm PACKAGE=x.deb WORK_DIR=dir test_piuparts.py"""
 
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 from pathlib import Path

@@ -8,7 +8,6 @@ packages are kept in WORK_DIR/cache-SUITE) and removes it afterwards."""
 
 import os
 import shutil
-import subprocess
 import sys
 import unittest
 from pathlib import Path
