@@ -3,6 +3,7 @@
 #include "output.hpp"
 #include "coefficient_reader.hpp"
 #include "file_descriptor_input.hpp"
+#include "ieee_arithmetic.hpp"
 #include "roots.hpp"
 
 #include <cerrno>
@@ -22,6 +23,7 @@ struct Question {
 
 int main()
 {
+    use_default_floating_point_environment();
     Output output(STDOUT_FILENO);
     // Before the program waits for input, whatever standard output is (a
     // pipe into tee, a file), the prompt that asks for it is out.

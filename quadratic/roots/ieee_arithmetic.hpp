@@ -2,7 +2,9 @@
 
 // What the roots' floating point needs of the compiler and of the processor:
 // IEEE 754 arithmetic, each operation rounded to nearest, with signed zeros,
-// infinities and NaNs, in the order written.
+// infinities and NaNs, in the order written, and no exception trapped.
+// Linux starts every process so; quadratic's main sets it again first
+// (use_default_floating_point_environment), for code that ran before it.
 
 #include <cmath>
 #include <cstdint>
@@ -47,4 +49,29 @@ inline bool x87_precision_is_64_bits()
     } else {
         return true;
     }
+}
+
+// Round to nearest, every exception masked and its flag cleared, and on the
+// x87 the 64-bit significand: the environment Linux starts a process with,
+// which the roots and printf's %f assume.  A preloaded library's
+// constructor may have changed it before main.  Two instructions rather
+// than libm's fesetenv, which would add a library and a symbol version
+// after GLIBC_2.0.
+inline void use_default_floating_point_environment()
+{
+#if defined(__i386__) || defined(__x86_64__)
+    // fnclex first: a flag raised while its exception was masked traps at
+    // the next waiting instruction, fldcw among them, once it is unmasked.
+    const std::uint16_t x87_default = 0x037f;
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(x87_default));
+    // MXCSR where the build does SSE arithmetic; the i386 build does none,
+    // and glibc's printf reads the x87's rounding control, so there it is no
+    // one's affair, and an i686 without SSE is not asked for it.
+#if defined(__SSE__)
+    const std::uint32_t sse_default = 0x1f80;
+    asm volatile("ldmxcsr %0" : : "m"(sse_default));
+#endif
+#else
+#error "the default floating-point environment is set for x86 only"
+#endif
 }

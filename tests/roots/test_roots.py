@@ -184,6 +184,10 @@ class AgainstReference(unittest.TestCase):
         for precision in ("53", "24"):
             with self.subTest(precision=precision):
                 self.check_probe(i386_probe, precision)
+                # D = -3, which 53 bits round to 0, and 24 bits to 2^33:
+                # only the exact D says the roots are not real.
+                lines = probe(i386_probe, [(1236387477, -1987821855, 798988141)], precision)
+                self.assertEqual(lines[0][:2], ["ffc00000", "ffc00000"])
 
     def test_real_program(self):
         quadratic = [program("quadratic")]
@@ -203,6 +207,35 @@ class AgainstReference(unittest.TestCase):
                     if result.status != 0 or solve_line(result.stdout) != want:
                         differences.append((triples[i], solve_line(result.stdout), want))
                 self.assertEqual(differences[:5], [], f"{len(differences)} of {len(picked)} differ")
+
+
+# Whatever a library left the floating-point unit in before main, the
+# program's bytes and status are the default environment's.
+INHERITED_ENVIRONMENTS = ["upward", "downward", "towardzero", "precision-24-upward", "precision-53",
+                          "trap-invalid", "trap-inexact", "trap-all", "pending-invalid", "flush-to-zero"]
+# Roots that are not real, with the texts printf gives them: D < 0, and a = 0
+# dividing the exact numerators -b + |b| and -b - |b| by +0.
+NOT_REAL = {(1, 0, 1): ("-nan", "-nan"), (INT_MAX, 3, INT_MAX): ("-nan", "-nan"),
+            (0, 2, 5): ("-nan", "-inf"), (0, -3, 1): ("inf", "-nan"), (0, 0, 0): ("-nan", "-nan")}
+
+
+class InheritedEnvironment(unittest.TestCase):
+    def test_real_program_whatever_the_environment_before_main(self):
+        preload = program("floating_point_preload")
+        expected = dict(NOT_REAL)
+        for triples in families().values():
+            for a, b, c in triples[::max(1, len(triples) // 12)]:
+                expected[(a, b, c)] = tuple(f"{x:f}" for x in correctly_rounded_roots(a, b, c))
+        inputs = [f"{a}\n{b}\n{c}\n".encode() for a, b, c in expected]
+        for environment in INHERITED_ENVIRONMENTS:
+            with self.subTest(environment=environment):
+                runs = run_many(["env", f"LD_PRELOAD={preload}", f"FLOATING_POINT_ENVIRONMENT={environment}",
+                                 program("quadratic")], inputs)
+                differences = [(triple, result.status, result.stderr, solve_line(result.stdout))
+                               for (triple, roots), result in zip(expected.items(), runs)
+                               if (result.status, result.stderr, solve_line(result.stdout))
+                               != (0, b"", result_text(*roots))]
+                self.assertEqual(differences[:5], [], f"{len(differences)} of {len(runs)} differ")
 
 
 class Reference(unittest.TestCase):
