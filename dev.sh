@@ -3,6 +3,7 @@
 # builds it, and runs it or tests it.
 #   ./dev.sh run       install what building needs, build both programs, start quadratic
 #   ./dev.sh test      install what the tests need too, build, run the default tests
+#   ./dev.sh tools     install what a plain CMake build and its tests need
 #   ./dev.sh package   install what building the Debian package needs
 #   ./dev.sh install   install what every test and workflow needs (as CI does)
 #   ./dev.sh packages  print each list below, a line each: its name, then its packages
@@ -30,6 +31,14 @@ fi
 # Depends: the tests' interpreter, a compiler for the faulty-write preload,
 # and the tools the tests call.
 INSTALLED_TEST_PACKAGES="python3 g++ tmux strace valgrind qemu-user binutils groff-base mandoc"
+# A plain CMake build's tests, which need neither root nor downloads: the
+# installed tests' tools, the rounding proof (gappa), and on amd64
+# valgrind's symbols of the i386 C library, without which it cannot start
+# an i386 program.
+PLAIN_TEST_PACKAGES="$INSTALLED_TEST_PACKAGES gappa"
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    PLAIN_TEST_PACKAGES="$PLAIN_TEST_PACKAGES libc6-dbg:i386"
+fi
 # The build-time tests and workflows besides: the benchmarks
 # (libbenchmark-dev), valgrind's symbols (libc6-dbg), the fuzz workflow
 # (clang, libclang-rt-dev: whichever version the release ships), the
@@ -86,16 +95,19 @@ test)
 package)
     install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES
     ;;
+tools)
+    install_missing $BUILD_PACKAGES $PLAIN_TEST_PACKAGES
+    ;;
 install)
     install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES $INSTALLED_TEST_PACKAGES $TEST_PACKAGES
     ;;
 packages)
-    for list in BUILD_PACKAGES BUILD_DEPENDS PACKAGE_PACKAGES INSTALLED_TEST_PACKAGES TEST_PACKAGES; do
+    for list in BUILD_PACKAGES BUILD_DEPENDS PACKAGE_PACKAGES INSTALLED_TEST_PACKAGES PLAIN_TEST_PACKAGES TEST_PACKAGES; do
         eval "echo $list \$$list"
     done
     ;;
 *)
-    echo "usage: ./dev.sh run | test | package | install | packages" >&2
+    echo "usage: ./dev.sh run | test | tools | package | install | packages" >&2
     exit 2
     ;;
 esac

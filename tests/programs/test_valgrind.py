@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import program, require, run
+from harness import command, program, require, run
 
 VALGRIND = ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
             "--errors-for-leak-kinds=definite,indirect"]
@@ -12,6 +12,13 @@ class Memcheck(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         require("valgrind", "valgrind")
+        # Without the symbols of the i386 C library's loader, valgrind cannot
+        # start an i386 program, and its message names no package.
+        started = command(VALGRIND + [program("hello")], capture_output=True, timeout=120)
+        if b"Fatal error at startup" in started.stderr:
+            raise AssertionError("valgrind cannot start an i386 program without the symbols of the i386 C "
+                                 "library (Debian package libc6-dbg:i386): ./dev.sh install installs it\n"
+                                 + started.stderr.decode(errors="replace"))
 
     def test_runs(self):
         cases = [

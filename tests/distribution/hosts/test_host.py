@@ -3,12 +3,12 @@ bookworm, trixie, or testing: the next release, tried ahead), as a newcomer
 runs them from the release tarball: debootstrap makes the system (ARCH
 amd64 or i386, --variant=minbase), the tarball of the tree
 (packaging/make-release.sh) is unpacked into /root, and there, as root,
-`./dev.sh run` with 1 -3 2 on standard input must print the roots, then
-`./dev.sh test` must pass, and on amd64 the sanitize workflow too, and the
-coverage workflow with its condition outcomes on Debian 13, whose GCC
-counts them; on i386 a plain `cmake -B b && cmake --build b && ctest
---test-dir b` as well.  An i386 host runs under `setarch i686`, so that it sees itself as
-i686 as on a 32-bit kernel.  What the host built is copied out to
+`./dev.sh run` with 1 -3 2 on standard input must print the roots; then the
+README's tarball section, its commands as written, must pass with only
+what it installs added, then `./dev.sh test`, and on amd64 the sanitize
+workflow too, and the coverage workflow with its condition outcomes on
+Debian 13, whose GCC counts them.  An i386 host runs under `setarch
+i686`, so that it sees itself as i686 as on a 32-bit kernel.  What the host built is copied out to
 WORK_DIR/SUITE-ARCH-programs for the comparison of the hosts.
 
 Run as root, as   SUITE=trixie ARCH=i386 SOURCE_DIR=repo WORK_DIR=dir VERSION=... RELEASE_DATE=...
@@ -34,6 +34,8 @@ ROOT = WORK / f"{SUITE}-{ARCH}"
 VERSION = os.environ["VERSION"]
 RELEASE_DATE = os.environ["RELEASE_DATE"]
 CLONE = f"/root/consola-{VERSION}"
+# Where the README's tarball section is run, with the tarball and its sums.
+TARBALL_FOLDER = "/root/tarball"
 BUILT = ["tools/empty_main", "hello/hello", "quadratic/quadratic"]
 PROGRAMS_OUT = WORK / f"{SUITE}-{ARCH}-programs"
 PERSONALITY = ["setarch", "i686"] if ARCH == "i386" else []
@@ -44,6 +46,15 @@ def inside(command, stdin=b"", timeout=3600):
     the terminal test."""
     return inside_system(ROOT, "sh", "-c", command, stdin=stdin, cwd=CLONE, timeout=timeout, mounted=True,
                          personality=PERSONALITY, TERM="xterm")
+
+
+def tarball_section():
+    """The commands of the README's tarball section, the release's version
+    in place of VERSION."""
+    text = (SOURCE / "README.md").read_text()
+    section = text[text.index("From the release tarball"):]
+    block = section[section.index("```sh\n") + len("```sh\n"):]
+    return block[:block.index("```")].replace("VERSION", VERSION)
 
 
 def tail(result, lines=60):
@@ -70,6 +81,10 @@ class BuildHost(unittest.TestCase):
                                    str(WORK / f"release-{SUITE}-{ARCH}"), VERSION, RELEASE_DATE],
                                   check=True, capture_output=True, text=True, timeout=600).stdout.strip()
         harness_command(["tar", "-C", str(ROOT / "root"), "-xzf", tarball], check=True, timeout=600)
+        folder = ROOT / TARBALL_FOLDER.lstrip("/")
+        folder.mkdir()
+        for made in (Path(tarball), Path(tarball).parent / "SHA256SUMS"):
+            shutil.copy(made, folder)
 
     @classmethod
     def tearDownClass(cls):
@@ -84,7 +99,15 @@ class BuildHost(unittest.TestCase):
         self.assertEqual(result.returncode, 0, tail(result))
         self.assertTrue(result.stdout.endswith(RESULT), tail(result))
 
-    def test_2_test_passes(self):
+    def test_2_readme_tarball_section_passes(self):
+        commands = tarball_section()
+        self.assertIn("ctest", commands)
+        result = inside_system(ROOT, "sh", "-e", "-c", commands, cwd=TARBALL_FOLDER, timeout=3600, mounted=True,
+                               personality=PERSONALITY, TERM="xterm")
+        self.assertEqual(result.returncode, 0, tail(result))
+        self.assertIn(b"100% tests passed", result.stdout, tail(result))
+
+    def test_3_test_passes(self):
         result = inside("./dev.sh test")
         self.assertEqual(result.returncode, 0, tail(result))
         for path in BUILT:
@@ -92,7 +115,7 @@ class BuildHost(unittest.TestCase):
             shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, PROGRAMS_OUT / path)
 
     if ARCH == "amd64":
-        def test_3_sanitize_workflow_passes(self):
+        def test_4_sanitize_workflow_passes(self):
             result = inside("cmake --workflow --preset sanitize")
             self.assertEqual(result.returncode, 0, tail(result))
 
@@ -100,16 +123,10 @@ class BuildHost(unittest.TestCase):
     # workflow with them: every one taken.  (Debian testing's gcovr 8 reads
     # neither the tree's relative source paths nor --branches.)
     if ARCH == "amd64" and SUITE == "trixie":
-        def test_4_coverage_workflow_with_conditions_passes(self):
+        def test_5_coverage_workflow_with_conditions_passes(self):
             result = inside("cmake --workflow --preset coverage")
             self.assertEqual(result.returncode, 0, tail(result))
             self.assertIn(b"condition outcomes:", result.stdout, tail(result))
-    else:
-        # A plain build, as the README's tarball section has it, which no
-        # x86-64 tool may break on a system that cannot build one.
-        def test_3_plain_cmake_build_and_tests(self):
-            result = inside("cmake -B plain && cmake --build plain && ctest --test-dir plain")
-            self.assertEqual(result.returncode, 0, tail(result))
 
 
 if __name__ == "__main__":
