@@ -93,6 +93,16 @@ RESULT = result_text("2.000000", "1.000000").encode()
 WHOLE_RUN = b"".join(PROMPTS) + EQUATION + RESULT
 
 
+def setting(name):
+    """The value of the environment variable name, which ctest sets for the
+    test that needs it; a test run by hand without it stops and says so."""
+    value = os.environ.get(name)
+    if not value:
+        raise SystemExit(f"{name} must be set, as ctest sets it for this test "
+                         "(ctest --test-dir build -R TEST -V prints its environment)")
+    return value
+
+
 def program(name):
     """The program or fixture named by the variable NAME, which must exist."""
     path = os.environ.get(name.upper())

@@ -8,15 +8,14 @@ what is judged.
 Run as   SOURCE_DIR=. BINARY_DIR=build test_presets.py"""
 
 import json
-import os
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import command
+from harness import command, setting
 
-SOURCE = Path(os.environ["SOURCE_DIR"])
-BINARY = Path(os.environ["BINARY_DIR"]).resolve()
+SOURCE = Path(setting("SOURCE_DIR"))
+BINARY = Path(setting("BINARY_DIR")).resolve()
 # The workflows' labels, which the default run leaves to their own stages.
 WORKFLOW_LABELS = {"systems", "hosts", "machines", "release", "bench"}
 

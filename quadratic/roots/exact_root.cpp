@@ -174,7 +174,8 @@ float round_root_exactly(const Coefficients& q, const Discriminant& d, Branch br
     }
 
     // Any other start, however far: bisect the 78 binades' patterns
-    // between the bounds, 30 comparisons.
+    // between the bounds (78 * 2^23, under 2^30), 29 or 30 comparisons after
+    // the one with zero; with those the start took, 30 to 34 in all.
     const int sign = compare_root_with(q, d, branch, 0.0);
     if (sign == 0)
         return signed_zero(q.a);

@@ -26,12 +26,12 @@ from pathlib import Path
 
 from debian_system import archive, contents, field, greeting_program, lintian_options
 from elf import hash_tables, imports, tool
-from harness import command, program, require
+from harness import command, program, require, setting
 
 harness_command = command
 
-SOURCE = Path(os.environ["SOURCE_DIR"])
-BINARY = Path(os.environ["BINARY_DIR"])
+SOURCE = Path(setting("SOURCE_DIR"))
+BINARY = Path(setting("BINARY_DIR"))
 PROGRAMS = {name: program(name) for name in ("hello", "quadratic")}
 
 
@@ -46,8 +46,8 @@ def expected_files(greeting):
     }
 
 
-VERSION = os.environ["VERSION"]
-RELEASE_DATE = os.environ["RELEASE_DATE"]
+VERSION = setting("VERSION")
+RELEASE_DATE = setting("RELEASE_DATE")
 
 
 def version():

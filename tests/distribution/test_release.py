@@ -7,19 +7,18 @@ Run as   SOURCE_DIR=. BINARY_DIR=build-release VERSION=... RELEASE_DATE=... test
 with the version and date of CMakeLists.txt (ctest sets them)."""
 
 import hashlib
-import os
 import shutil
 import tarfile
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import command, require
+from harness import command, require, setting
 
-SOURCE = Path(os.environ["SOURCE_DIR"])
-BINARY = Path(os.environ["BINARY_DIR"])
-VERSION = os.environ["VERSION"]
-DATE = os.environ["RELEASE_DATE"]
+SOURCE = Path(setting("SOURCE_DIR"))
+BINARY = Path(setting("BINARY_DIR"))
+VERSION = setting("VERSION")
+DATE = setting("RELEASE_DATE")
 NAME = f"consola-{VERSION}"
 
 

@@ -2,14 +2,13 @@
 through that release's own loader and libraries (LOADER --library-path DIR
 PROGRAM), fetched by tests/programs/fetch_c_libraries.sh whatever the system's own."""
 
-import os
 import re
 import unittest
 from pathlib import Path
 
-from harness import GREETING, PAUSE_MARK, PROMPTS, WHOLE_RUN, command, program, run
+from harness import GREETING, PAUSE_MARK, PROMPTS, WHOLE_RUN, command, program, run, setting
 
-FETCHED = Path(os.environ["C_LIBRARIES"])
+FETCHED = Path(setting("C_LIBRARIES"))
 HOOKS = (b"preinit\nconstructor\nglobal initializer\nmain: answer 42\ndestructor\n")
 WHOLE_RUN_AND_PAUSE = WHOLE_RUN + PAUSE_MARK
 

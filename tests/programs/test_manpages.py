@@ -6,16 +6,13 @@ quote the same texts and exit statuses, and every message the programs'
 sources can write, and every status they can end with, stands in both."""
 
 import gzip
-import os
 import re
 import unittest
 from pathlib import Path
 
-from harness import command, greeting_name, require
+from harness import command, greeting_name, require, setting
 
-if not os.environ.get("MAN_DIR"):
-    raise SystemExit("MAN_DIR must name the folder that holds the manual pages (build/man, or /usr/share/man)")
-MAN_DIR = Path(os.environ["MAN_DIR"])
+MAN_DIR = Path(setting("MAN_DIR"))
 GREETING = greeting_name()
 # The programs' sources, beside the tests in the source tree.
 SOURCES = Path(__file__).resolve().parents[2]

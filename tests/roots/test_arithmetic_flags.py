@@ -1,22 +1,21 @@
 """Flags that break the roots' IEEE arithmetic are refused at compile time,
 each by name; without them the same code compiles."""
 
-import os
 import sys
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import command  # noqa: E402
+from harness import command, setting  # noqa: E402
 
-ROOTS = Path(os.environ["SOURCE_DIR"]) / "quadratic/roots"
+ROOTS = Path(setting("SOURCE_DIR")) / "quadratic/roots"
 REFUSED = ["-ffast-math", "-ffinite-math-only", "-fno-signed-zeros", "-fassociative-math",
            "-freciprocal-math"]
 
 
 def compile_roots(*flags):
     """The compiler's verdict on the roots' two sources with flags added."""
-    compiler = os.environ["CXX"]
+    compiler = setting("CXX")
     results = [command([compiler, "-m32", "-march=i686", "-std=c++20", "-fsyntax-only", *flags,
                         str(ROOTS / source)], capture_output=True, text=True, timeout=120)
                for source in ("roots.cpp", "exact_root.cpp")]

@@ -16,7 +16,7 @@ from math import isqrt
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
-from harness import command, program, result_text, run_many, solve_line
+from harness import command, program, result_text, run_many, setting, solve_line
 from reference import bits, correctly_rounded_roots, distance_to_midpoint  # noqa: E402
 
 INT_MIN, INT_MAX = -2**31, 2**31 - 1
@@ -146,7 +146,7 @@ def probe_paths():
     (CONSOLE_NATIVE_TOOLS), which sets the list."""
     if not os.environ.get("ROOTS_PROBES"):
         raise AssertionError("ROOTS_PROBES must name the probes, separated by colons")
-    return os.environ["ROOTS_PROBES"].split(":")
+    return setting("ROOTS_PROBES").split(":")
 
 
 class AgainstReference(unittest.TestCase):

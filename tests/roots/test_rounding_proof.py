@@ -4,14 +4,13 @@ results.  The margin that fast_path.hpp derives from the bound is a
 static_assert there."""
 
 import itertools
-import os
 import unittest
 from fractions import Fraction
 from pathlib import Path
 
-from harness import TimedOut, command, require
+from harness import TimedOut, command, require, setting
 
-SOURCE = Path(os.environ["SOURCE_DIR"])
+SOURCE = Path(setting("SOURCE_DIR"))
 TEMPLATE = (SOURCE / "quadratic/roots/roots_error.g").read_text()
 INTERMEDIATE = ["d", "s", "w"]
 # The bound proven, relative: 4.0234375u (515/128 u), with u = 2^-53.

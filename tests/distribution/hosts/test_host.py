@@ -14,7 +14,6 @@ WORK_DIR/SUITE-ARCH-programs for the comparison of the hosts.
 Run as root, as   SUITE=trixie ARCH=i386 SOURCE_DIR=repo WORK_DIR=dir VERSION=... RELEASE_DATE=...
 test_host.py"""
 
-import os
 import shutil
 import sys
 import unittest
@@ -23,16 +22,16 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
 from debian_system import inside as inside_system  # noqa: E402
-from harness import RESULT  # noqa: E402
+from harness import RESULT, setting  # noqa: E402
 from harness import command as harness_command  # noqa: E402
 
-SUITE = os.environ["SUITE"]
-ARCH = os.environ["ARCH"]
-SOURCE = Path(os.environ["SOURCE_DIR"])
-WORK = Path(os.environ["WORK_DIR"])
+SUITE = setting("SUITE")
+ARCH = setting("ARCH")
+SOURCE = Path(setting("SOURCE_DIR"))
+WORK = Path(setting("WORK_DIR"))
 ROOT = WORK / f"{SUITE}-{ARCH}"
-VERSION = os.environ["VERSION"]
-RELEASE_DATE = os.environ["RELEASE_DATE"]
+VERSION = setting("VERSION")
+RELEASE_DATE = setting("RELEASE_DATE")
 CLONE = f"/root/consola-{VERSION}"
 # Where the README's tarball section is run, with the tarball and its sums.
 TARBALL_FOLDER = "/root/tarball"

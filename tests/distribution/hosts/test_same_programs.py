@@ -10,10 +10,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from elf import hash_tables, imports, needed  # noqa: E402
-from harness import command  # noqa: E402
+from harness import command, setting  # noqa: E402
 
-WORK = Path(os.environ["WORK_DIR"])
-SUITES = os.environ["HOSTS"].split(",")  # SUITE-ARCH
+WORK = Path(setting("WORK_DIR"))
+SUITES = setting("HOSTS").split(",")  # SUITE-ARCH
 PROGRAMS = ["hello/hello", "quadratic/quadratic"]
 
 
@@ -41,7 +41,7 @@ class SamePrograms(unittest.TestCase):
                     self.assertEqual(facts[suite], first, f"{suite} against {SUITES[0]}")
 
     def test_same_table_of_runs(self):
-        tables = {suite: command([os.environ["RUN_TABLE"], str(built(suite) / PROGRAMS[0]),
+        tables = {suite: command([setting("RUN_TABLE"), str(built(suite) / PROGRAMS[0]),
                                          str(built(suite) / PROGRAMS[1])],
                                         capture_output=True, check=True, timeout=600).stdout
                   for suite in SUITES}
@@ -56,8 +56,8 @@ class SamePrograms(unittest.TestCase):
         # cost the same wherever they were built.
         ratios = {}
         for suite in SUITES:
-            result = command([os.environ["STARTUP_COST"], str(built(suite))],
-                                    env={**os.environ, "COUNTER": os.environ["COUNTER"]},
+            result = command([setting("STARTUP_COST"), str(built(suite))],
+                                    env={**os.environ, "COUNTER": setting("COUNTER")},
                                     capture_output=True, text=True, timeout=600)
             print(f"built on {suite}:\n{result.stdout}", file=sys.stderr)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

@@ -16,11 +16,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
-from harness import command  # noqa: E402
+from harness import command, setting  # noqa: E402
 
-SUITE = os.environ["SUITE"]
-KERNELS = os.environ["KERNELS"].split(",")
-IMAGES = Path(os.environ["WORK_DIR"]) / "images" / SUITE
+SUITE = setting("SUITE")
+KERNELS = setting("KERNELS").split(",")
+IMAGES = Path(setting("WORK_DIR")) / "images" / SUITE
 DISK_SIZE = "3G"  # sparse: the file takes only what the system fills
 
 AUTOLOGIN = """[Service]

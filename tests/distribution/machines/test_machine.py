@@ -40,15 +40,15 @@ import pexpect.fdpexpect
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import greeting_program  # noqa: E402
 from harness import (DIGITS_THEN_MORE, INPUT_ENDED, PROMPTS, RESULT, coefficient_message, command,  # noqa: E402
-                     started)
+                     setting, started)
 
-SUITE = os.environ["SUITE"]
-KERNEL = os.environ["KERNEL"]
-CPU = os.environ["CPU"]
-PACKAGE = Path(os.environ["PACKAGE"])
-STACK_SMASH = Path(os.environ["STACK_SMASH"])
-RUN_TABLE = Path(os.environ["RUN_TABLE"])
-WORK = Path(os.environ["WORK_DIR"])
+SUITE = setting("SUITE")
+KERNEL = setting("KERNEL")
+CPU = setting("CPU")
+PACKAGE = Path(setting("PACKAGE"))
+STACK_SMASH = Path(setting("STACK_SMASH"))
+RUN_TABLE = Path(setting("RUN_TABLE"))
+WORK = Path(setting("WORK_DIR"))
 IMAGES = WORK / "images" / SUITE
 RUN = WORK / f"{SUITE}-{KERNEL}-{CPU}"
 SERIAL_LOG = RUN / "serial.log"

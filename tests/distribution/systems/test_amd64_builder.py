@@ -7,7 +7,6 @@ package.
 
 Run as root, as   WORK_DIR=dir SOURCE_DIR=. test_amd64_builder.py"""
 
-import os
 import shutil
 import sys
 import unittest
@@ -16,10 +15,10 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
 from debian_system import checked, debootstrap, field, inside, remove_system  # noqa: E402
-from harness import command  # noqa: E402
+from harness import command, setting  # noqa: E402
 
-SOURCE = Path(os.environ["SOURCE_DIR"])
-WORK = Path(os.environ["WORK_DIR"])
+SOURCE = Path(setting("SOURCE_DIR"))
+WORK = Path(setting("WORK_DIR"))
 ROOT = WORK / "bookworm-amd64-builder"
 TREE = "/source"
 PACKAGES = ROOT / TREE.lstrip("/") / "build-package/packages"

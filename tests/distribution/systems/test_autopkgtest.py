@@ -16,11 +16,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import archive  # noqa: E402
-from harness import command, require  # noqa: E402
+from harness import command, require, setting  # noqa: E402
 
-SUITE = os.environ["SUITE"]
-PACKAGE = Path(os.environ["PACKAGE"])
-WORK = Path(os.environ["WORK_DIR"])
+SUITE = setting("SUITE")
+PACKAGE = Path(setting("PACKAGE"))
+WORK = Path(setting("WORK_DIR"))
 
 
 def has_subordinate_ids(table):

@@ -12,7 +12,6 @@ in its functions, the cross compilers' has not.
 Run as root, as   PACKAGE=x.deb WORK_DIR=dir test_cross_build.py
 (the .dsc and the source tarballs beside PACKAGE)."""
 
-import os
 import re
 import shutil
 import sys
@@ -25,10 +24,10 @@ sys.path.insert(0, str(TESTS))
 from debian_system import (checked, debootstrap, field, greeting_program, inside, remove_system,  # noqa: E402
                            unpack_source)
 from elf import hash_tables, imports  # noqa: E402
-from harness import command  # noqa: E402
+from harness import command, setting  # noqa: E402
 
-PACKAGE = Path(os.environ["PACKAGE"])
-WORK = Path(os.environ["WORK_DIR"])
+PACKAGE = Path(setting("PACKAGE"))
+WORK = Path(setting("WORK_DIR"))
 ROOT = WORK / "bookworm-amd64-cross"
 BUILD = "/build"
 RUN_TABLE = TESTS.parent / "run_table.sh"

@@ -12,11 +12,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import KEYRING, archive  # noqa: E402
-from harness import command  # noqa: E402
+from harness import command, setting  # noqa: E402
 
-SUITE = os.environ["SUITE"]
-PACKAGE = Path(os.environ["PACKAGE"])
-WORK = Path(os.environ["WORK_DIR"])
+SUITE = setting("SUITE")
+PACKAGE = Path(setting("PACKAGE"))
+WORK = Path(setting("WORK_DIR"))
 # The upgrade from the archive's version is not tried: the archive has none.
 OPTIONS = ["--no-upgrade-test"]
 if SUITE == "trixie":

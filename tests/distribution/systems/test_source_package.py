@@ -10,7 +10,6 @@ of the old.
 Run as root, as   SUITE=bookworm PACKAGE=x.deb WORK_DIR=dir test_source_package.py
 (the .dsc and the source tarball beside PACKAGE)."""
 
-import os
 import shutil
 import sys
 import unittest
@@ -21,11 +20,11 @@ sys.path.insert(0, str(TESTS))
 from debian_system import (checked, debootstrap, field, files_of, lintian_options, remove_system,  # noqa: E402
                            unpack_source)
 from debian_system import inside as inside_system  # noqa: E402
-from harness import command  # noqa: E402
+from harness import command, setting  # noqa: E402
 
-SUITE = os.environ["SUITE"]
-PACKAGE = Path(os.environ["PACKAGE"])
-WORK = Path(os.environ["WORK_DIR"])
+SUITE = setting("SUITE")
+PACKAGE = Path(setting("PACKAGE"))
+WORK = Path(setting("WORK_DIR"))
 ROOT = WORK / f"{SUITE}-build"
 BUILD = "/build"  # where the source is unpacked in the system
 

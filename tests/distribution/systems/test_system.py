@@ -16,11 +16,11 @@ TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
 from debian_system import debootstrap, greeting_program, mounts_under, remove_system  # noqa: E402
 from debian_system import inside as inside_system  # noqa: E402
-from harness import GREETING, PROMPTS, WHOLE_RUN, command
+from harness import GREETING, PROMPTS, WHOLE_RUN, command, setting
 
-SUITE = os.environ["SUITE"]
-PACKAGE = Path(os.environ["PACKAGE"])
-WORK = Path(os.environ["WORK_DIR"])
+SUITE = setting("SUITE")
+PACKAGE = Path(setting("PACKAGE"))
+WORK = Path(setting("WORK_DIR"))
 ROOT = WORK / SUITE
 # What a later look at the system must not count as left behind by the package.
 CHANGING = ("var/lib/dpkg/", "var/log/", "var/cache/", "tmp/")
