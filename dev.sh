@@ -31,13 +31,13 @@ fi
 # Depends: the tests' interpreter, a compiler for the faulty-write preload,
 # and the tools the tests call.
 INSTALLED_TEST_PACKAGES="python3 g++ tmux strace valgrind qemu-user binutils groff-base mandoc"
-# A plain CMake build's tests, which need neither root nor downloads: the
-# installed tests' tools, the rounding proof (gappa), and on amd64
-# valgrind's symbols of the i386 C library, without which it cannot start
-# an i386 program.
-PLAIN_TEST_PACKAGES="$INSTALLED_TEST_PACKAGES gappa"
+# A plain CMake build and its tests, which need neither root nor downloads:
+# make, the generator CMake picks unless told, the installed tests' tools,
+# the rounding proof (gappa), and on amd64 valgrind's symbols of the i386 C
+# library, without which it cannot start an i386 program.
+PLAIN_PACKAGES="make $INSTALLED_TEST_PACKAGES gappa"
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
-    PLAIN_TEST_PACKAGES="$PLAIN_TEST_PACKAGES libc6-dbg:i386"
+    PLAIN_PACKAGES="$PLAIN_PACKAGES libc6-dbg:i386"
 fi
 # The build-time tests and workflows besides: the benchmarks
 # (libbenchmark-dev), valgrind's symbols (libc6-dbg), the fuzz workflow
@@ -96,13 +96,13 @@ package)
     install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES
     ;;
 tools)
-    install_missing $BUILD_PACKAGES $PLAIN_TEST_PACKAGES
+    install_missing $BUILD_PACKAGES $PLAIN_PACKAGES
     ;;
 install)
     install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES $INSTALLED_TEST_PACKAGES $TEST_PACKAGES
     ;;
 packages)
-    for list in BUILD_PACKAGES BUILD_DEPENDS PACKAGE_PACKAGES INSTALLED_TEST_PACKAGES PLAIN_TEST_PACKAGES TEST_PACKAGES; do
+    for list in BUILD_PACKAGES BUILD_DEPENDS PACKAGE_PACKAGES INSTALLED_TEST_PACKAGES PLAIN_PACKAGES TEST_PACKAGES; do
         eval "echo $list \$$list"
     done
     ;;
