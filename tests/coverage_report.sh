@@ -5,7 +5,8 @@
 # or where the compiler counts them (CONSOLE_CONDITION_COVERAGE), every
 # line, branch and condition outcome, but for those excluded with a comment that says why
 # (GCOVR_EXCL_LINE, GCOVR_EXCL_BR_LINE, GCOVR_EXCL_START and
-# GCOVR_EXCL_STOP in the source).
+# GCOVR_EXCL_STOP in the source); a metric that gcovr did not count fails
+# too (coverage_check.py).
 #   tests/coverage_report.sh SOURCE BINARY
 set -eu
 source=$(cd "$1" && pwd) binary=$(cd "$2" && pwd)
@@ -22,6 +23,7 @@ gcovr --root "$source" --object-directory "$binary" \
     --filter "$source/hello/" --filter "$source/quadratic/" --filter "$source/platform/" \
     --exclude-unreachable-branches $decisions --print-summary \
     --html-details "$binary/coverage/index.html" --json-summary "$binary/coverage/summary.json" \
+    --json "$binary/coverage/report.json" \
     --txt "$binary/coverage/lines.txt"
 gcovr --root "$source" --object-directory "$binary" \
     --filter "$source/hello/" --filter "$source/quadratic/" --filter "$source/platform/" \
@@ -31,24 +33,8 @@ status=0
 if [ "$conditions" = yes ]; then
     python3 "$source/tests/condition_coverage.py" "$source" "$binary" || status=1
 fi
-python3 - "$binary/coverage/summary.json" <<'PY' || status=1
-import json, sys
-summary = json.load(open(sys.argv[1]))
-short = []
-for metric in ("line", "branch", "decision"):
-    total, covered = summary.get(f"{metric}_total"), summary.get(f"{metric}_covered")
-    if total is None:
-        continue
-    print(f"{metric}s: {covered} of {total} taken")
-    if covered != total:
-        short.append(metric)
-for entry in summary["files"]:
-    gaps = [m for m in ("line", "branch", "decision")
-            if entry.get(f"{m}_total") is not None and entry[f"{m}_covered"] != entry[f"{m}_total"]]
-    if gaps:
-        print(f"  {entry['filename']}: " + ", ".join(
-            f"{entry[m + '_total'] - entry[m + '_covered']} {m}s untaken" for m in gaps))
-if short:
-    sys.exit("not every " + " and ".join(short) + " of the shipped code is taken by the tests")
-PY
+metrics="line branch decision"
+[ "$conditions" = no ] || metrics="line branch"
+python3 "$source/tests/coverage_check.py" "$binary/coverage/summary.json" "$binary/coverage/report.json" \
+    $metrics || status=1
 exit $status

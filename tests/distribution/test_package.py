@@ -26,7 +26,7 @@ from pathlib import Path
 
 from debian_system import archive, contents, field, greeting_program, lintian_options
 from elf import hash_tables, imports, tool
-from harness import command, program, require, setting
+from harness import WRITE_FAILED, command, message, program, require, run, setting
 
 harness_command = command
 
@@ -127,24 +127,49 @@ def dev_sh_lists():
 
 
 def control_field(path, name):
-    """The package names a field of a debian/ control file lists: without
-    versions, architecture qualifiers, profiles or the test's own "@"."""
+    """The packages a field of a debian/ control file lists, each with its
+    architecture qualifier if it has one ("python3:native"): without
+    versions, profiles or the test's own "@"."""
     text = path.read_text()
     value = re.search(rf"^{name}:(.*(?:\n[ \t].*)*)", text, re.M | re.I).group(1)
-    names = {re.sub(r"[(<\[].*", "", item).strip().split(":")[0] for item in value.split(",")}
+    names = {re.sub(r"[(<\[].*", "", item).strip() for item in value.split(",")}
     return names - {"", "@"}
+
+
+def any_architecture_serves(package):
+    """Whether a build dependency on package is met by the package of any
+    architecture (Multi-Arch: foreign, or Architecture: all), as apt says."""
+    shown = command(["apt-cache", "show", "--no-all-versions", package], check=True, capture_output=True,
+                    text=True, timeout=60).stdout
+    fields = dict(re.findall(r"^(Multi-Arch|Architecture): (\S+)$", shown, re.M))
+    return fields.get("Multi-Arch") == "foreign" or fields.get("Architecture") == "all"
+
+
+def as_dev_sh_names(build_depends, host="i386"):
+    """Build-Depends as dev.sh installs them on the build machine: one
+    marked :native is the build machine's own; an unmarked one is the host
+    architecture's (the package's, i386), unless a package of any
+    architecture serves."""
+    named = set()
+    for item in build_depends:
+        package, _, qualifier = item.partition(":")
+        if qualifier == "native" or any_architecture_serves(package):
+            named.add(package)
+        else:
+            named.add(f"{package}:{qualifier or host}")
+    return named
 
 
 class RequirementLists(unittest.TestCase):
     """debian/control and debian/tests/control name for Debian what dev.sh,
-    the upstream tree's own list, installs: neither can drift."""
+    the upstream tree's own list, installs, architectures included: neither
+    can drift."""
 
     def test_build_depends_are_dev_shs(self):
         build_depends = control_field(SOURCE / "debian/control", "Build-Depends")
         # debhelper provides debhelper-compat.
         build_depends = {"debhelper" if name == "debhelper-compat" else name for name in build_depends}
-        listed = {name.split(":")[0] for name in dev_sh_lists()["BUILD_DEPENDS"]}
-        self.assertEqual(listed, build_depends)
+        self.assertEqual(dev_sh_lists()["BUILD_DEPENDS"], as_dev_sh_names(build_depends))
 
     def test_installed_tests_depends_are_dev_shs(self):
         depends = control_field(SOURCE / "debian/tests/control", "Depends")
@@ -343,6 +368,13 @@ class Package(unittest.TestCase):
                 self.assertEqual(hash_tables(packaged), ["GNU_HASH", "HASH"])
                 self.assertEqual(text_section(packaged), text_section(built))
                 self.assertNotIn(".symtab", tool("readelf", "-SW", str(packaged)))
+
+    def test_the_packaged_greeting_writes_its_own_name_in_its_messages(self):
+        greeting = greeting_program(self.deb)
+        self.assertNotEqual(greeting, "hello")
+        with open("/dev/full", "wb") as full:
+            result = run([str(self.tree / "usr/bin" / greeting)], stdout=full)
+        self.assertEqual((result.status, result.stderr), (1, message(greeting, WRITE_FAILED)))
 
     def test_lintian_on_the_changes(self):
         # Not a tag on the source or the binaries, not even at its most

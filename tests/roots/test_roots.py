@@ -16,6 +16,7 @@ from math import isqrt
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from elf import needed  # noqa: E402
 from harness import command, program, result_text, run_many, setting, solve_line
 from reference import bits, correctly_rounded_roots, distance_to_midpoint  # noqa: E402
 
@@ -222,12 +223,17 @@ NOT_REAL = {(1, 0, 1): ("-nan", "-nan"), (INT_MAX, 3, INT_MAX): ("-nan", "-nan")
 class InheritedEnvironment(unittest.TestCase):
     def test_real_program_whatever_the_environment_before_main(self):
         preload = program("floating_point_preload")
+        environments = INHERITED_ENVIRONMENTS
+        if any(name.startswith("libasan") for name in needed(program("quadratic"))):
+            # A flag left pending traps at the next waiting x87 instruction,
+            # which in a sanitizer build is the sanitizer's own, before main.
+            environments = [e for e in environments if e != "pending-invalid"]
         expected = dict(NOT_REAL)
         for triples in families().values():
             for a, b, c in triples[::max(1, len(triples) // 12)]:
                 expected[(a, b, c)] = tuple(f"{x:f}" for x in correctly_rounded_roots(a, b, c))
         inputs = [f"{a}\n{b}\n{c}\n".encode() for a, b, c in expected]
-        for environment in INHERITED_ENVIRONMENTS:
+        for environment in environments:
             with self.subTest(environment=environment):
                 runs = run_many(["env", f"LD_PRELOAD={preload}", f"FLOATING_POINT_ENVIRONMENT={environment}",
                                  program("quadratic")], inputs)
