@@ -13,6 +13,13 @@ out=$(cd "$2" && pwd)
 # Only this release in OUT, not an earlier one beside it.
 rm -f "$out"/consola-*.tar.gz "$out/SHA256SUMS"
 name=consola-$version
+# The newest NEWS entry must say what changed: cut-release.sh leaves its one
+# bullet empty for that.
+entry=$(awk 'NR > 1 && /^consola / { exit } NR > 1' "$source/NEWS")
+if printf '%s\n' "$entry" | grep -qx ' *\* *' || ! printf '%s\n' "$entry" | grep -q '^  \* [^ ]'; then
+    echo "make-release.sh: the newest NEWS entry has an empty bullet or none: write what changed for users" >&2
+    exit 1
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

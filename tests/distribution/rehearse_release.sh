@@ -1,6 +1,6 @@
 #!/bin/sh
 # A release rehearsed: a scratch clone of this checkout is cut to the next
-# patch level by packaging/cut-release.sh, then its default tests and its
+# patch level, dated yesterday, by packaging/cut-release.sh, then its default tests and its
 # release and package workflows run, as the release steps in HACKING.md
 # have them.  Nothing of it is kept.
 set -eu
@@ -13,7 +13,10 @@ current=$(sed -n -E 's/^project\(consola VERSION ([0-9]+)\.([0-9]+)\.([0-9]+) .*
 [ -n "$current" ] || { echo "rehearse.sh: no project VERSION in CMakeLists.txt" >&2; exit 1; }
 set -- $current
 next=$1.$2.$(($3 + 1))
-packaging/cut-release.sh "$next" "$(date -u +%F)"
+# Dated the day before, so that what the steps date with the given day is
+# told from what they would date with today; each step's ctest fails on a
+# selection of no test (the presets' noTestsAction).
+packaging/cut-release.sh "$next" "$(date -u -d yesterday +%F)"
 sed -i '0,/^  \* $/s//  * A rehearsal of the release steps./' NEWS
 ./dev.sh test
 cmake --workflow --preset release
