@@ -153,8 +153,8 @@ Reference reference(const Set& set)
     Reference exact;
     for (const Coefficients& q : set) {
         const Discriminant d = discriminant(q);
-        exact.roots.push_back({round_root_exactly(q, d, Branch::plus, 0.0f),
-                               round_root_exactly(q, d, Branch::minus, 0.0f)});
+        exact.roots.push_back({round_root_exactly(q, d, branch_of(0), 0.0f),
+                               round_root_exactly(q, d, branch_of(1), 0.0f)});
     }
     return exact;
 }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FastEstimates fast = fast_estimates(q);
     const Roots estimates = fast.roots();
     const Roots roots = solve_quadratic(q);
-    check(q, d, Branch::plus, estimates.first, fast.proven(0), roots.first);
-    check(q, d, Branch::minus, estimates.second, fast.proven(1), roots.second);
+    for (unsigned index = 0; index < 2; ++index)
+        check(q, d, branch_of(index), root_at(estimates, index), fast.proven(index), root_at(roots, index));
     return 0;
 }

@@ -57,8 +57,7 @@ inline std::uint32_t bits_below_binary32(double value)
 
 // The two roots, each with its sign: far = -sign(b) (|b| + sqrt(D)) / (2a)
 // and near = -sign(b) 2c / (|b| + sqrt(D)), the product of the roots, c/a,
-// over far.  For b < 0 they are quadratic's first and second root; for
-// b >= 0, its second and first.
+// over far.  Which of quadratic's roots each is, FarPlacement says.
 struct FastRoots {
     std::double_t far;
     std::double_t near;
@@ -113,16 +112,30 @@ inline bool outside_margin(std::uint32_t offset)
 // such choice, and with no product feeding an add, FMA contraction has
 // nothing to fuse.
 //
-// toward is -2 sign(b), with b = 0 taken as positive (-2): multiplying the
-// divisor and the dividend by it is exact, and a table costs no branch,
-// which random coefficients would mispredict half the time.
+// Everything that b's sign decides, decided here once, with b = 0 taken as
+// positive: toward, -2 sign(b), which fast_roots multiplies the divisor and
+// the dividend by (exactly), and far_index, where far goes among
+// quadratic's roots.  b < 0 makes far (-b + sqrt(D)) / (2a), the first root
+// (index 0, Branch::plus); b >= 0 makes it (-b - sqrt(D)) / (2a), the
+// second (index 1, Branch::minus).  Tables cost no branch, which random
+// coefficients would mispredict half the time.
+struct FarPlacement {
+    std::double_t toward;
+    unsigned far_index;
+};
 inline constexpr double minus_twice_sign_of_b[2] = {-2, 2}; // b >= 0, b < 0
-[[gnu::always_inline]] inline FastRoots fast_roots(const Coefficients& q, std::double_t D)
+[[gnu::always_inline]] inline FarPlacement far_placement(const Coefficients& q)
+{
+    const bool b_negative = q.b < 0;
+    return {minus_twice_sign_of_b[b_negative], b_negative ? 0u : 1u};
+}
+
+[[gnu::always_inline]] inline FastRoots fast_roots(const Coefficients& q, std::double_t D,
+                                                   const FarPlacement& placement)
 {
     const std::double_t s = std::sqrt(D);
     const std::double_t w = std::fabs(static_cast<std::double_t>(q.b)) + s;
-    const std::double_t toward = minus_twice_sign_of_b[q.b < 0];
-    return {w / (toward * q.a), (toward * q.c) / w};
+    return {w / (placement.toward * q.a), (placement.toward * q.c) / w};
 }
 
 // What the fast path gives for quadratic's two roots: the estimates, far
@@ -171,17 +184,15 @@ struct FastEstimates {
 // order, and which of them are proven.
 //   - D < 0: both NaN, as sqrt(D) makes them, and proven: a NaN's bits
 //     below binary32 precision are 0, far from the midpoint pattern.
-//   - For b < 0 far is quadratic's first root, for b >= 0 its second: b's
-//     sign is an index, not a branch, which random coefficients would
-//     mispredict half the time.
+//   - far goes where the placement says, an index, not a branch.
 //   - Nothing is proven on the x87 unless its precision control is at 64
 //     bits, which the proof and rounded_discriminant assume.
-[[gnu::always_inline]] inline FastEstimates ordered_estimates(const Coefficients& q, std::double_t far,
+[[gnu::always_inline]] inline FastEstimates ordered_estimates(const FarPlacement& placement, std::double_t far,
                                                               std::double_t near)
 {
     return {far,
             near,
-            q.b >= 0,
+            placement.far_index,
             offset_past_margin(static_cast<double>(far)),
             offset_past_margin(static_cast<double>(near)),
             x87_precision_is_64_bits()};
@@ -193,16 +204,18 @@ struct FastEstimates {
 // the common path's in the callers of fast_estimates.
 [[gnu::noinline]] inline FastEstimates zero_constant_estimates(const Coefficients& q)
 {
-    const FastRoots fast = fast_roots(q, rounded_discriminant(q));
+    const FarPlacement placement = far_placement(q);
+    const FastRoots fast = fast_roots(q, rounded_discriminant(q), placement);
     const std::double_t zero = signed_zero(q.a);
-    return ordered_estimates(q, q.b == 0 ? zero : fast.far, zero);
+    return ordered_estimates(placement, q.b == 0 ? zero : fast.far, zero);
 }
 
 // The common case, c != 0.
 [[gnu::always_inline]] inline FastEstimates nonzero_constant_estimates(const Coefficients& q)
 {
-    const FastRoots fast = fast_roots(q, rounded_discriminant(q));
-    return ordered_estimates(q, fast.far, fast.near);
+    const FarPlacement placement = far_placement(q);
+    const FastRoots fast = fast_roots(q, rounded_discriminant(q), placement);
+    return ordered_estimates(placement, fast.far, fast.near);
 }
 
 inline FastEstimates fast_estimates(const Coefficients& q)

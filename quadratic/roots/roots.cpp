@@ -44,8 +44,10 @@ float divided_by_zero(double numerator)
         return {invalid_nan, invalid_nan};
     const FastEstimates estimates = fast_estimates(q);
     const Roots roots = estimates.roots();
-    return {correctly_rounded(roots.first, estimates.proven(0), q, d, Branch::plus),
-            correctly_rounded(roots.second, estimates.proven(1), q, d, Branch::minus)};
+    const auto finished = [&](unsigned index) {
+        return correctly_rounded(root_at(roots, index), estimates.proven(index), q, d, branch_of(index));
+    };
+    return {finished(0), finished(1)};
 }
 
 // The estimates' roots where their rounding is proven, the exact path's

@@ -11,6 +11,13 @@ struct Roots {
     float second;
 };
 
+// quadratic's roots by index, 0 the first and 1 the second, as the fast
+// path places them and the exact path's Branch names them (branch_of).
+inline float root_at(const Roots& roots, unsigned index)
+{
+    return index == 0 ? roots.first : roots.second;
+}
+
 Roots solve_quadratic(const Coefficients& q);
 
 // A root that is exactly zero, with the sign of a.

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         const Discriminant d = discriminant(q);
         if (q.a == 0 || q.c == 0 || d.is_negative())
             continue;
-        const FastRoots fast = fast_roots(q, rounded_discriminant(q));
+        const FastRoots fast = fast_roots(q, rounded_discriminant(q), far_placement(q));
         for (const double root : {static_cast<double>(fast.far), static_cast<double>(fast.near)})
             if (ulps_from_binary32_midpoint(root) <= 2)
                 std::printf("%" PRId32 " %" PRId32 " %" PRId32 " %.9g\n", q.a, q.b, q.c, root);

@@ -53,8 +53,8 @@ int main(int argc, char** argv)
         const Discriminant d = discriminant(q);
         std::printf("%08" PRIx32 " %08" PRIx32, std::bit_cast<std::uint32_t>(roots.first),
                     std::bit_cast<std::uint32_t>(roots.second));
-        print_exact(q, d, Branch::plus, roots.first, roots.second);
-        print_exact(q, d, Branch::minus, roots.second, roots.first);
+        for (unsigned index = 0; index < 2; ++index)
+            print_exact(q, d, branch_of(index), root_at(roots, index), root_at(roots, 1 - index));
         std::printf("\n");
     }
     return std::ferror(stdout) || std::fflush(stdout) != 0;

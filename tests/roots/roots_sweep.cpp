@@ -114,8 +114,8 @@ int main(int argc, char** argv)
             negative_wrong += !std::isnan(roots.first) || !std::isnan(roots.second) || !fast.both_proven();
             continue;
         }
-        check(q, d, Branch::plus, roots.first, fast.proven(0), tally);
-        check(q, d, Branch::minus, roots.second, fast.proven(1), tally);
+        for (unsigned index = 0; index < 2; ++index)
+            check(q, d, branch_of(index), root_at(roots, index), fast.proven(index), tally);
     }
     // D >= 2^64 and more: a and c near -2^31 and 2^31, any b.  Where D needs
     // more than 64 bits, a D rounded first to the x87's 64 and then to 53
