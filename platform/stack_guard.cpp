@@ -23,10 +23,14 @@
 
 #include "linux_system_call.hpp"
 #include "stack_guard.hpp"
+#include "write_fully.hpp"
 
 #include <asm/unistd_32.h>
 #include <csignal>
 #include <cstdint>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 extern "C" {
 
@@ -112,37 +116,63 @@ constexpr long kernel_signal_set_size = sizeof KernelSignalAction::mask;
                       kernel_signal_set_size);
 }
 
-// The whole of the message on standard error, as a blocking write gives it
-// there: again after a short or an interrupted write, and where standard
-// error is non-blocking and full, after the kernel's poll says there is
-// room.  A stream that poll calls hung up or failed, and that still answers
-// EAGAIN, is given up rather than spun on.
-[[gnu::always_inline, gnu::no_stack_protector]] inline void write_message(const char* data, long size)
-{
-    struct KernelPollFd {
-        int fd;
-        short events;
-        short revents;
-    };
-    constexpr short pollout = 0x004, pollerr = 0x008, pollhup = 0x010;
-    constexpr long eintr = 4, eagain = 11;
-    bool hung_up = false;
-    while (size > 0) {
-        const long written = linux_system_call(__NR_write, 2, reinterpret_cast<long>(data), size);
-        if (written > 0) {
-            data += written;
-            size -= written;
-            hung_up = false;
-        } else if (written == -eagain && !hung_up) {
-            KernelPollFd ready{2, pollout, 0};
-            if (linux_system_call(__NR_poll, reinterpret_cast<long>(&ready), 1, -1) < 0)
-                continue; // interrupted: written again, and waited for again
-            hung_up = (ready.revents & (pollhup | pollerr)) != 0;
-        } else if (written != -eintr) {
-            return;
-        }
+// write_fully's calls, made to the kernel directly and inlined.
+struct KernelCalls {
+    [[gnu::always_inline, gnu::no_stack_protector]] static long write(int fd, const char* data, std::size_t size)
+    {
+        return linux_system_call(__NR_write, fd, reinterpret_cast<long>(data), static_cast<long>(size));
     }
-}
+    // The socket calls through socketcall, which every i386 kernel has.
+    [[gnu::always_inline, gnu::no_stack_protector]] static long socket_call(long call, const long* arguments)
+    {
+        return linux_system_call(__NR_socketcall, call, reinterpret_cast<long>(arguments));
+    }
+    [[gnu::always_inline, gnu::no_stack_protector]] static long send_without_sigpipe(int fd, const char* data,
+                                                                                     std::size_t size)
+    {
+        constexpr long sys_send = 9;
+        const long arguments[] = {fd, reinterpret_cast<long>(data), static_cast<long>(size), MSG_NOSIGNAL};
+        return socket_call(sys_send, arguments);
+    }
+    [[gnu::always_inline, gnu::no_stack_protector]] static int poll_for_room(int fd, int timeout_ms)
+    {
+        struct KernelPollFd {
+            int fd;
+            short events;
+            short revents;
+        } ready{fd, POLLOUT, 0};
+        const long count = linux_system_call(__NR_poll, reinterpret_cast<long>(&ready), 1, timeout_ms);
+        return count < 0 ? static_cast<int>(count) : ready.revents;
+    }
+    [[gnu::always_inline, gnu::no_stack_protector]] static long socket_family(int fd)
+    {
+        constexpr long sys_getsockname = 6;
+        unsigned short address[64] = {};
+        int length = sizeof address;
+        const long arguments[] = {fd, reinterpret_cast<long>(address), reinterpret_cast<long>(&length)};
+        const long result = socket_call(sys_getsockname, arguments);
+        return result < 0 ? result : address[0];
+    }
+    [[gnu::always_inline, gnu::no_stack_protector]] static long socket_error(int fd)
+    {
+        constexpr long sys_getsockopt = 15;
+        int error = 0;
+        int length = sizeof error;
+        const long arguments[] = {fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<long>(&error),
+                                  reinterpret_cast<long>(&length)};
+        const long result = socket_call(sys_getsockopt, arguments);
+        return result < 0 ? result : error;
+    }
+    [[gnu::always_inline, gnu::no_stack_protector]] static bool is_pseudo_terminal_master(int fd)
+    {
+        unsigned number = 0;
+        return linux_system_call(__NR_ioctl, fd, TIOCGPTN, reinterpret_cast<long>(&number)) == 0;
+    }
+    [[gnu::always_inline, gnu::no_stack_protector]] static void pause()
+    {
+        linux_system_call(__NR_poll, 0, 0, retry_interval_ms);
+    }
+};
 
 } // namespace
 
@@ -160,7 +190,7 @@ __attribute__((visibility("hidden"), noreturn, no_stack_protector)) void __stack
     linux_system_call(__NR_rt_sigprocmask, SIG_BLOCK, reinterpret_cast<long>(held_off), 0,
                       kernel_signal_set_size);
     static const char message[] = "*** stack smashing detected ***: terminated\n";
-    write_message(message, sizeof message - 1);
+    write_fully<KernelCalls>(STDERR_FILENO, message, sizeof message - 1);
     // SIGABRT with its default action, whatever the program or its parent
     // made of it; a pending one ends the process as it is unblocked.
     constexpr std::uint32_t default_action = 0; // SIG_DFL

@@ -326,3 +326,55 @@ def drain_later(fd, delay=0.5):
         os.close(fd)
         return b"".join(got)
     return joined
+
+
+def wait_for_state(pid, state):
+    """Waits until the process pid is in state (as /proc/PID/stat has it)."""
+    deadline = time.monotonic() + 10
+    while process_state(pid) != state:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"pid {pid} not in state {state} within 10 s")
+        time.sleep(0.01)
+
+
+def full_socket(family, kind, time_stamps=False):
+    """A connected pair whose one end, ours, takes no more bytes: (ours as
+    a descriptor, theirs as a socket, the bytes already in it); with
+    time_stamps, each write to ours queues one on its error queue."""
+    if family == socket.AF_UNIX:
+        a, b = socket.socketpair(family, kind)
+    else:
+        with socket.create_server(("127.0.0.1", 0)) as server:
+            a = socket.create_connection(server.getsockname())
+            b, _ = server.accept()
+        # Small buffers, so that it is full soon.
+        b.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+        a.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    if time_stamps:
+        b.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPING, TIME_STAMPS)
+    ours = os.dup(b.fileno())
+    b.close()
+    os.set_blocking(ours, False)
+    filler = b""
+    with contextlib.suppress(BlockingIOError):
+        while True:
+            filler += b"." * os.write(ours, b"." * 4096)
+    return ours, a, filler
+
+
+def later(action, delay=0.5):
+    """Runs action() in a thread after delay; the result waits for it."""
+    thread = threading.Thread(target=lambda: (time.sleep(delay), action()), daemon=True)
+    thread.start()
+
+    def joined():
+        thread.join(timeout=30)
+        if thread.is_alive():
+            raise AssertionError("the other end's action did not end within 30 s")
+    return joined
+
+
+# Transmit time stamps, each queued on the socket's error queue as its
+# bytes leave: SOF_TIMESTAMPING_TX_SOFTWARE | SOFTWARE | OPT_TSONLY.
+SO_TIMESTAMPING, TIME_STAMPS = 37, (1 << 1) | (1 << 4) | (1 << 11)
+IP_RECVERR = 11

@@ -10,19 +10,18 @@
 // Writes the whole of data to fd with write(2): again after a short write (a
 // nearly full file system, a file size limit) or an interrupted one, and
 // after waiting for room where fd is non-blocking and full, so that the
-// bytes are those of a blocking write.  0, or the error of the write that
-// failed, or the socket error a blocking write would have been woken with;
-// a write that takes nothing, or one that answers EAGAIN again once poll has
-// said fd hung up (but on a pseudo-terminal's master, whose other side can
-// come back), counts as failing with EIO.
+// bytes, the status and the signals are those of a blocking write
+// (write_fully.hpp, which says what comes back).
 int write_all(int fd, const char* data, std::size_t size);
 
-// For a read or write on fd that failed with EAGAIN (a descriptor left
-// non-blocking by whoever shares it): waits as the blocking call would,
-// until fd is ready for events (POLLIN or POLLOUT), hung up or in error, or
-// for timeout_ms (-1: no limit).  poll's revents, 0 if the time ran out or
-// a signal came first, or -1 if poll failed.
-int wait_until_ready(int fd, short events, int timeout_ms);
+// For a read on fd that answered EAGAIN (a descriptor left non-blocking by
+// whoever shares it): waits as the blocking read would, until fd is
+// readable, hung up or in error (POLLIN, POLLRDHUP), or for timeout_ms (-1:
+// no limit; a terminal's VTIME).  poll's revents, 0 if the time ran out,
+// or -1 with errno: EINTR after a signal handler ran, and where a stop came
+// meanwhile, as a stop interrupts a blocking read, which then waits the
+// whole of its time again.
+int wait_for_input(int fd, int timeout_ms);
 
 // Sleeps a tenth of a second: where poll cannot wait, because fd keeps
 // reporting an event that the call does not decide on.

@@ -68,15 +68,20 @@ bool FileDescriptorInput::refill()
             // A terminal in non-canonical mode with VMIN 0: a blocking read
             // gives 0 once VTIME has passed with nothing typed.
             const int timeout_ms = terminal_read_timeout_ms(fd_);
-            last_wait = wait_until_ready(fd_, POLLIN | POLLRDHUP, timeout_ms);
+            last_wait = wait_for_input(fd_, timeout_ms);
+            // Interrupted, by a stop among others: the read is made again,
+            // and the wait after it is a whole one.
+            if (last_wait < 0 && errno == EINTR) {
+                last_wait = 0;
+                continue;
+            }
             // poll failed, for want of kernel memory: as a read that fails.
             if (last_wait < 0) {
                 failed_ = true;
                 return false;
             }
-            // Without a time limit, poll returns 0 only after a signal
-            // handler ran; the read is made again.
-            if (last_wait == 0 && timeout_ms >= 0) {
+            // The time ran out: as a blocking read that returns 0.
+            if (last_wait == 0) {
                 ended_ = true;
                 return false;
             }

@@ -73,9 +73,10 @@ class Binary(unittest.TestCase):
 
     def test_every_import_binds_at_glibc_2_0(self):
         # What each program calls of glibc, and all of it at GLIBC_2.0.
-        expected = {"hello": {"write", "poll", "__errno_location", "__libc_start_main"},
-                    "quadratic": {"read", "write", "poll", "snprintf", "system", "__errno_location",
-                                  "__libc_start_main"}}
+        writing = {"write", "poll", "send", "getsockname", "getsockopt", "ioctl", "__errno_location",
+                   "__libc_start_main"}
+        expected = {"hello": writing,
+                    "quadratic": writing | {"read", "tcgetattr", "sigaction", "snprintf", "system"}}
         for name, path in each_program(self):
             bound = imports(path)
             self.assertEqual(set(bound), expected[name])

@@ -7,13 +7,14 @@ import os
 import re
 import resource
 import signal
+import socket
 import subprocess
 import tempfile
 import time
 import unittest
 
 from elf import tool
-from harness import drain_later, each_program, full_non_blocking, program, run, started
+from harness import drain_later, each_program, full_non_blocking, full_socket, later, program, run, started
 
 MESSAGE = b"*** stack smashing detected ***: terminated\n"
 
@@ -144,6 +145,29 @@ class StackProtector(unittest.TestCase):
                 finally:
                     os.close(ours)
                 self.assertEqual((result.status, drained()), (-signal.SIGABRT, filler + MESSAGE))
+
+    def test_the_message_on_a_full_socket_as_a_blocking_write_gives_it(self):
+        # A unix stream socket whose peer shuts down reading, which poll is
+        # not woken for: the write fails, and SIGABRT follows.  A TCP
+        # connection with time stamps queued on its error queue, read half a
+        # second later: the message, then SIGABRT.
+        for name, family in [("unix, shut down for reading", socket.AF_UNIX), ("tcp with time stamps", socket.AF_INET)]:
+            for blocking in (True, False):
+                with self.subTest(stderr=name, blocking=blocking):
+                    ours, theirs, filler = full_socket(family, socket.SOCK_STREAM,
+                                                       time_stamps=family == socket.AF_INET)
+                    os.set_blocking(ours, blocking)
+                    if family == socket.AF_UNIX:
+                        joined, expected = later(lambda: theirs.shutdown(socket.SHUT_RD)), None
+                    else:
+                        joined, expected = drain_later(os.dup(theirs.fileno())), filler + MESSAGE
+                    try:
+                        result = self.overrun(stderr=ours, timeout=10)
+                    finally:
+                        os.close(ours)
+                        got = joined()
+                        theirs.close()
+                    self.assertEqual((result.status, got), (-signal.SIGABRT, expected))
 
     def test_sigterm_and_sigint_end_a_handler_waiting_on_a_full_standard_error(self):
         for blocking in (True, False):

@@ -17,10 +17,11 @@ import time
 import tty
 import unittest
 
-from harness import (DIGITS_THEN_MORE, EQUATION, GREETING, INPUT_ENDED, NOT_A_NUMBER, NOT_READ, PAUSE_MARK,
-                     PROMPTS, RESULT, WHOLE_RUN, WRITE_FAILED, PauseFolder, coefficient_message, drain_later,
-                     full_non_blocking, greeting_name, message, process_state, program, result_text, run,
-                     started_program, with_first_write)
+from harness import (DIGITS_THEN_MORE, EQUATION, GREETING, INPUT_ENDED, IP_RECVERR, NOT_A_NUMBER, NOT_READ,
+                     PAUSE_MARK, PROMPTS, RESULT, SO_TIMESTAMPING, TIME_STAMPS, WHOLE_RUN, WRITE_FAILED,
+                     PauseFolder, coefficient_message, drain_later, full_non_blocking, full_socket,
+                     greeting_name, later, message, program, result_text, run, started_program,
+                     wait_for_state, with_first_write)
 
 HELLO = [program("hello")]
 GREETING_NAME = greeting_name()
@@ -289,15 +290,6 @@ def socket_input(family, kind, answers, shut_ours=None, shut_theirs=None):
     return make
 
 
-def wait_for_state(pid, state):
-    """Waits until the process pid is in state (as /proc/PID/stat has it)."""
-    deadline = time.monotonic() + 10
-    while process_state(pid) != state:
-        if time.monotonic() > deadline:
-            raise AssertionError(f"pid {pid} not in state {state} within 10 s")
-        time.sleep(0.01)
-
-
 def on_reset_connection(answers, blocking):
     """quadratic on a TCP connection over the loopback whose peer, while
     quadratic waits on it, sends the answers and resets it (SO_LINGER 0):
@@ -483,47 +475,6 @@ class HungUpTerminal(unittest.TestCase):
                                  (1, b"".join(PROMPTS) + PAUSE_MARK, coefficient_message("tercer", reason)))
 
 
-def full_socket(family, kind, time_stamps=False):
-    """A connected pair whose one end, ours, takes no more bytes: (ours as
-    a descriptor, theirs as a socket, the bytes already in it); with
-    time_stamps, each write to ours queues one on its error queue."""
-    if family == socket.AF_UNIX:
-        a, b = socket.socketpair(family, kind)
-    else:
-        with socket.create_server(("127.0.0.1", 0)) as server:
-            a = socket.create_connection(server.getsockname())
-            b, _ = server.accept()
-        # Small buffers, so that it is full soon.
-        b.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
-        a.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-    if time_stamps:
-        b.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPING, TIME_STAMPS)
-    ours = os.dup(b.fileno())
-    b.close()
-    os.set_blocking(ours, False)
-    filler = b""
-    with contextlib.suppress(BlockingIOError):
-        while True:
-            filler += b"." * os.write(ours, b"." * 4096)
-    return ours, a, filler
-
-
-def later(action, delay=0.5):
-    """Runs action() in a thread after delay; the result waits for it."""
-    thread = threading.Thread(target=lambda: (time.sleep(delay), action()), daemon=True)
-    thread.start()
-
-    def joined():
-        thread.join(timeout=30)
-        if thread.is_alive():
-            raise AssertionError("the other end's action did not end within 30 s")
-    return joined
-
-
-# Transmit time stamps, each queued on the socket's error queue as its
-# bytes leave: SOF_TIMESTAMPING_TX_SOFTWARE | SOFTWARE | OPT_TSONLY.
-SO_TIMESTAMPING, TIME_STAMPS = 37, (1 << 1) | (1 << 4) | (1 << 11)
-IP_RECVERR = 11
 # A pause that only logs its run: its mark would go to the stream tested.
 PAUSE_LOG_ONLY = 'echo ran >> "$PAUSE_LOG"\n'
 
@@ -677,6 +628,78 @@ class LikeBlocking(unittest.TestCase):
                     return result.status, result.stderr, result.pauses
 
                 self.assertEqual(self.same(once), expected)
+
+    def test_full_tcp_output_whose_peer_goes_away_meanwhile(self):
+        # Another holder of the socket shuts it down for writing, or the peer
+        # half-closes and then closes with the bytes unread: TCP ends a write
+        # that waited, as one that did not, by SIGPIPE.
+        def shut_down_by_another_holder(ours, theirs):
+            with socket.socket(fileno=os.dup(ours)) as holder:
+                holder.shutdown(socket.SHUT_WR)
+
+        def half_closed_then_closed(ours, theirs):
+            theirs.shutdown(socket.SHUT_WR)
+            theirs.close()
+
+        for action in (shut_down_by_another_holder, half_closed_then_closed):
+            with self.subTest(peer=action.__name__):
+                def once(blocking):
+                    ours, theirs, _ = full_socket(socket.AF_INET, socket.SOCK_STREAM)
+                    os.set_blocking(ours, blocking)
+                    joined = later(lambda: action(ours, theirs))
+                    pause = PauseFolder(PAUSE_LOG_ONLY)
+                    try:
+                        result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10, pause=pause)
+                    finally:
+                        joined()
+                        os.close(ours)
+                        theirs.close()
+                        pause.close()
+                    return result.status, result.stderr, result.pauses
+
+                self.assertEqual(self.same(once), (-signal.SIGPIPE, b"", 0))
+
+    def non_canonical_terminal(self, vtime, blocking, events):
+        """quadratic on a terminal with VMIN 0 and VTIME vtime tenths, and
+        events, (seconds, what to do with the master and quadratic's
+        process), done in turn: (status, stdout, stderr)."""
+        master, slave = pty.openpty()
+        settings = termios.tcgetattr(slave)
+        settings[3] &= ~(termios.ICANON | termios.ECHO)
+        settings[6][termios.VMIN], settings[6][termios.VTIME] = 0, vtime
+        termios.tcsetattr(slave, termios.TCSANOW, settings)
+        os.set_blocking(slave, blocking)
+        try:
+            with started_program(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE) as process:
+                start = time.monotonic()
+
+                def act():
+                    for at, action in events:
+                        time.sleep(max(0, start + at - time.monotonic()))
+                        action(master, process)
+                joined = later(act, delay=0)
+                stdout, stderr = process.communicate(timeout=10)
+                joined()
+                return process.returncode, stdout, stderr
+        finally:
+            os.close(slave)
+            os.close(master)
+
+    def test_a_non_canonical_terminal_waits_vtime_for_the_first_byte(self):
+        # VTIME 1 s, the answers after half a second; and VTIME again in
+        # whole after a stop, as a blocking read starts afresh: stopped at
+        # 0.5 s, continued at 0.7 s, answered at 1.3 s.
+        def answer(master, process):
+            os.write(master, b"1 -3 2\n")
+        cases = {"answered within VTIME": [(0.5, answer)],
+                 "stopped and continued": [(0.5, lambda m, p: p.send_signal(signal.SIGSTOP)),
+                                           (0.7, lambda m, p: p.send_signal(signal.SIGCONT)),
+                                           (1.3, answer)]}
+        for name, events in cases.items():
+            with self.subTest(case=name):
+                self.assertEqual(self.same(lambda blocking: self.non_canonical_terminal(10, blocking, events)),
+                                 SOLVED)
 
     def test_a_non_canonical_terminal_gives_the_end_of_input_after_vtime(self):
         # VMIN 0 and VTIME 5: a read returns 0 after half a second with
