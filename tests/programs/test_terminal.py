@@ -1,13 +1,18 @@
 """quadratic on a real terminal (tmux), with a PAUSE that waits for a key."""
 
+import fcntl
 import os
+import pty
 import shutil
+import sys
 import tempfile
+import termios
 import time
 import unittest
 from pathlib import Path
 
-from harness import EQUATION, RESULT, program, require
+from harness import (EQUATION, NOT_READ, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, coefficient_message, process_state,
+                     program, require, started_program)
 from harness import command as harness_command
 
 PAUSE_LINE = "Pulse una tecla para continuar"
@@ -72,6 +77,84 @@ class Terminal(unittest.TestCase):
 
         harness_command(self.tmux + ["send-keys", "-l", "x"], check=True, timeout=120)
         self.assertIn("status=0", self.wait_for("status="))
+
+
+
+# A job that makes its process group the terminal's foreground, as a shell
+# does for a job in the foreground, SIGTTOU ignored meanwhile so that it
+# may; then, given SIGTTIN's disposition and a program, it becomes that
+# program, or else it stays, so that its group does.
+TAKE_THE_FOREGROUND = """
+import os, signal, sys, time
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+os.tcsetpgrp(0, os.getpgrp())
+signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+if len(sys.argv) > 1:
+    signal.signal(signal.SIGTTIN, signal.SIG_IGN if sys.argv[1] == "ignore" else signal.SIG_DFL)
+    os.execv(sys.argv[2], sys.argv[2:])
+time.sleep(30)
+"""
+# The session leader, a shell with job control, so that each job has a
+# group of its own whose parent is in another: quadratic, its pid in the
+# file $3, in the foreground, SIGTTIN as $4 says; half a second later
+# another job in it.
+SESSION = 'set -m; "$1" -c "$2" "$4" "$5" & echo $! > "$3"; sleep 0.5; "$1" -c "$2" & exec sleep 30'
+
+
+class ForegroundTakenWhileWaiting(unittest.TestCase):
+    """quadratic waits for input in the foreground of its controlling
+    terminal, and another process group takes the foreground: a blocking
+    read, which the kernel checked when it began, goes on and takes the
+    answers; a non-blocking input's read after poll is checked anew, and
+    stops quadratic by SIGTTIN, or fails with EIO where SIGTTIN is ignored,
+    a read error.  No program can make that read as the one begun before:
+    the manual page says so."""
+
+    def foreground_taken(self, blocking, ignore_sigttin):
+        """quadratic answered a second after it started: (its state then,
+        Z once it has ended or T stopped, its stdout, its stderr)."""
+        master, slave = pty.openpty()
+        os.set_blocking(slave, blocking)
+
+        def session_leader():
+            # started() has made it one; the terminal becomes its own.
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        with tempfile.TemporaryDirectory() as folder:
+            pid_file, out_path, err_path = (Path(folder) / name for name in ("pid", "out", "err"))
+            with open(out_path, "wb") as out, open(err_path, "wb") as err, \
+                    started_program(["sh", "-c", SESSION, "sh", sys.executable, TAKE_THE_FOREGROUND,
+                                     str(pid_file), "ignore" if ignore_sigttin else "default",
+                                     program("quadratic")], stdin=slave, stdout=out, stderr=err,
+                                    preexec_fn=session_leader):
+                deadline = time.monotonic() + 10
+                while not pid_file.exists() or not pid_file.read_text().strip():
+                    if time.monotonic() > deadline:
+                        raise AssertionError("quadratic was not started within 10 s")
+                    time.sleep(0.01)
+                pid = int(pid_file.read_text())
+                time.sleep(1)
+                os.write(master, b"1 -3 2\n")
+                # What it comes to: ended (a zombie of the sleeping leader) or stopped.
+                deadline = time.monotonic() + 10
+                while (state := process_state(pid)) not in ("Z", "T"):
+                    if time.monotonic() > deadline:
+                        raise AssertionError(f"quadratic neither ended nor stopped within 10 s: {state}")
+                    time.sleep(0.01)
+            os.close(master)
+            os.close(slave)
+            return state, out_path.read_bytes(), err_path.read_bytes()
+
+    def test_blocking_goes_on_and_non_blocking_is_stopped_or_fails(self):
+        cases = [
+            (True, False, ("Z", WHOLE_RUN + PAUSE_MARK, b"")),
+            (True, True, ("Z", WHOLE_RUN + PAUSE_MARK, b"")),
+            (False, False, ("T", PROMPTS[0], b"")),
+            (False, True, ("Z", PROMPTS[0] + PAUSE_MARK, coefficient_message("primer", NOT_READ))),
+        ]
+        for blocking, ignore_sigttin, expected in cases:
+            with self.subTest(blocking=blocking, sigttin_ignored=ignore_sigttin):
+                self.assertEqual(self.foreground_taken(blocking, ignore_sigttin), expected)
 
 
 if __name__ == "__main__":
