@@ -45,8 +45,11 @@ int take_socket_error(int fd)
 {
     int error = 0;
     socklen_t length = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0)
-        return -1;
+    // Asked of a socket only: write_fully asks it of unix sockets, and the
+    // input after an error on a read that answered EAGAIN, which no stream
+    // but a socket gives; no test can take the failure.
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) // GCOVR_EXCL_BR_LINE
+        return -1;                                                 // GCOVR_EXCL_LINE
     return error;
 }
 

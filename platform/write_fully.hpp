@@ -100,12 +100,15 @@ template <typename Calls>
             // unread), where a write now would find the peer gone and fail
             // with EPIPE.  On other sockets the next write gives the
             // pending error itself, as the blocking one is woken with it.
+            // A unix socket has no error queue, so poll reports an error
+            // only with one pending, which another holder alone could take
+            // first: no test can time that.
             const int error = static_cast<int>(Calls::socket_error(fd));
-            if (error > 0)
+            if (error > 0) // GCOVR_EXCL_BR_LINE
                 return error;
         }
         // A hang-up, or an error on a stream that is no socket.
-        hung_up = (ready & POLLHUP) != 0 || (error_reported && family == -ENOTSOCK);
+        hung_up = (ready & (family == -ENOTSOCK ? POLLHUP | POLLERR : POLLHUP)) != 0;
     }
     return 0;
 }

@@ -10,9 +10,16 @@ Every process a test starts goes through started() or command() here: each
 gets a process group of its own, which is killed whole when the test is done
 with it, on a failure or a time-out too, so that no child and no
 grandchild (the pause's shell, a program left waiting) outlives its test.
+However the test's process ends, a failure, an interruption or SIGKILL
+(ctest's at its time limit), a guardian outside its tree kills every group
+it started and had not yet ended; what left its group (a daemon such as
+tmux's server) comes back to the test's process, which is its children's
+subreaper, and is killed as the process exits.
 """
 
+import atexit
 import contextlib
+import ctypes
 import os
 import pty
 import resource
@@ -20,6 +27,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -180,6 +188,70 @@ class TimedOut(AssertionError):
     test where running out of time means something."""
 
 
+class Guardian:
+    """A process of its own session, outside the test's tree, told through
+    a pipe of each process group the test starts and ends: once the pipe
+    closes, the test's process having ended however it ended, it kills
+    every group still listed."""
+
+    def __init__(self):
+        theirs, self._ours = os.pipe()
+        first = os.fork()
+        if first == 0:  # pragma: the guardian's side
+            os.close(self._ours)
+            os.setsid()
+            if os.fork() != 0:
+                os._exit(0)
+            groups, pending = set(), b""
+            while chunk := os.read(theirs, 4096):
+                *lines, pending = (pending + chunk).split(b"\n")
+                for line in lines:
+                    sign, group = line.split()
+                    (groups.add if sign == b"+" else groups.discard)(int(group))
+            for group in groups:
+                with contextlib.suppress(OSError):
+                    os.killpg(group, signal.SIGKILL)
+            os._exit(0)
+        os.close(theirs)
+        os.waitpid(first, 0)
+
+    def tell(self, sign, group):
+        with contextlib.suppress(OSError):
+            os.write(self._ours, f"{sign} {group}\n".encode())
+
+
+GUARDIAN = Guardian()
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def end_what_is_left():
+    """Kills every process left below the test's: the children that the
+    subreaper took in, and theirs."""
+    children = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        with contextlib.suppress(OSError, IndexError, ValueError):
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
+    below, queue = [], list(children.get(os.getpid(), []))
+    while queue:
+        pid = queue.pop()
+        below.append(pid)
+        queue += children.get(pid, [])
+    for pid in below:
+        with contextlib.suppress(OSError):
+            os.kill(pid, signal.SIGKILL)
+    with contextlib.suppress(ChildProcessError):
+        while os.waitpid(-1, os.WNOHANG)[0] != 0:
+            pass
+
+
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+atexit.register(end_what_is_left)
+# SIGTERM and SIGHUP end the test as an exception does, so that the above runs.
+for _number in (signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_number, lambda number, frame: sys.exit(128 + number))
+
+
 def kill_group(process):
     """Kills process's whole process group and reaps process."""
     with contextlib.suppress(ProcessLookupError, PermissionError):
@@ -195,10 +267,12 @@ def started(argv, **popen):
     """subprocess.Popen(argv, **popen) in a process group of its own; the
     group is killed when the block ends, however it ends."""
     process = subprocess.Popen(argv, start_new_session=True, **popen)
+    GUARDIAN.tell("+", process.pid)
     try:
         yield process
     finally:
         kill_group(process)
+        GUARDIAN.tell("-", process.pid)
         for stream in (process.stdin, process.stdout, process.stderr):
             if stream:
                 with contextlib.suppress(OSError):

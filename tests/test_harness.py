@@ -1,7 +1,9 @@
-"""The harness the tests start every program through: whether a test fails
-or its time runs out, nothing it started is left running, grandchildren
-included."""
+"""The harness the tests start every program through: whether a test fails,
+its time runs out, or its process is interrupted or killed, nothing it
+started is left running, grandchildren and daemons included."""
 
+import signal
+import sys
 import tempfile
 import time
 import unittest
@@ -52,6 +54,34 @@ class NothingLeft(unittest.TestCase):
                 run(["sh", "-c", LEAVES_A_CHILD, pid_file.name], timeout=1)
             child = int(Path(pid_file.name).read_text())
             self.assertTrue(gone(child), f"pid {child} still runs")
+
+    def test_a_test_process_interrupted_or_killed_leaves_nothing_running(self):
+        # A test of its own that starts the shell, which leaves a child in its
+        # group and a daemon in a session of its own, and then waits.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGKILL):
+            with self.subTest(signal=number.name), tempfile.TemporaryDirectory() as folder:
+                child_file, daemon_file = Path(folder) / "child", Path(folder) / "daemon"
+                child_file.touch()
+                daemon_file.touch()
+                script = (f"import sys, time\nsys.path.insert(0, {str(Path(__file__).parent)!r})\n"
+                          "from harness import started\n"
+                          f"with started(['sh', '-c', {LEAVES_A_CHILD_AND_A_DAEMON!r}, {str(child_file)!r}, "
+                          f"{str(daemon_file)!r}]):\n    time.sleep(300)\n")
+                with started([sys.executable, "-c", script]) as test:
+                    child, daemon = left_child(child_file), left_child(daemon_file)
+                    test.send_signal(number)
+                    test.wait(timeout=30)
+                self.assertTrue(gone(child), f"pid {child} still runs")
+                if number != signal.SIGKILL:
+                    # Taken in by the test's process, and killed as it exits;
+                    # a SIGKILL of that process alone leaves it to ctest,
+                    # which kills the whole tree.
+                    self.assertTrue(gone(daemon), f"pid {daemon} still runs")
+
+
+# A shell that leaves a child in its group and a daemon of a session of its
+# own behind, and says which.
+LEAVES_A_CHILD_AND_A_DAEMON = ('sleep 300 & echo $! > "$0"; setsid sleep 301 & echo $! > "$1"; wait')
 
 
 if __name__ == "__main__":
