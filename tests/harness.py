@@ -62,6 +62,7 @@ NOT_A_NUMBER = "no es un numero entero"
 DIGITS_THEN_MORE = "no es un numero entero: lleva caracteres tras las cifras"
 INPUT_ENDED = "no se ha introducido: la entrada ha terminado"
 NOT_READ = "no se ha podido leer de la entrada estandar"
+OUT_OF_RANGE = "esta fuera del rango de -2147483648 a 2147483647"
 
 
 def message(program_name, text):
@@ -141,6 +142,12 @@ def require(command, package):
         raise AssertionError(f"{command} is not installed (Debian package {package}): "
                              "./dev.sh install installs it")
     return path
+
+
+def require_root(why):
+    """A failure that says why the test needs root, unless it runs as root."""
+    if os.geteuid() != 0:
+        raise AssertionError(f"needs root: {why}")
 
 
 @dataclass
@@ -366,13 +373,18 @@ def full_non_blocking(kind):
     else:
         theirs, ours = pty.openpty()
         tty.setraw(ours)  # the bytes as written, no \r added
-    os.set_blocking(ours, False)
+    return ours, theirs, filled(ours)
+
+
+def filled(fd):
+    """Writes dots to fd, made non-blocking, until it takes no more: the
+    bytes written."""
+    os.set_blocking(fd, False)
     filler = b""
-    while True:
-        try:
-            filler += b"." * os.write(ours, b"." * 4096)
-        except BlockingIOError:
-            return ours, theirs, filler
+    with contextlib.suppress(BlockingIOError):
+        while True:
+            filler += b"." * os.write(fd, b"." * 4096)
+    return filler
 
 
 def drain_later(fd, delay=0.5):
@@ -428,12 +440,7 @@ def full_socket(family, kind, time_stamps=False):
         b.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPING, TIME_STAMPS)
     ours = os.dup(b.fileno())
     b.close()
-    os.set_blocking(ours, False)
-    filler = b""
-    with contextlib.suppress(BlockingIOError):
-        while True:
-            filler += b"." * os.write(ours, b"." * 4096)
-    return ours, a, filler
+    return ours, a, filled(ours)
 
 
 def later(action, delay=0.5):

@@ -1,12 +1,11 @@
 """Minimal Debian systems made with debootstrap, for the tests that build or
 install on one: where the archive is, and how to take a system away again."""
 
-import os
 import shutil
 import subprocess
 from pathlib import Path
 
-from harness import command
+from harness import command, require_root
 
 TESTS = Path(__file__).resolve().parent.parent
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
@@ -24,8 +23,7 @@ def debootstrap(suite, root, cache, *options, network=False):
     other's half-downloaded packages.  With network, the system resolves
     names as this machine does, for an apt run inside it.  Without root it
     fails: a skipped test would read as a passed one."""
-    if os.geteuid() != 0:
-        raise AssertionError("a Debian system of its own needs root, for debootstrap and chroot")
+    require_root("a Debian system of its own, for debootstrap and chroot")
     remove_system(root)
     cache.mkdir(parents=True, exist_ok=True)
     command(["flock", str(cache) + ".lock", "debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",

@@ -26,7 +26,7 @@ from pathlib import Path
 
 from debian_system import archive, contents, field, greeting_program, lintian_options
 from elf import hash_tables, imports, tool
-from harness import WRITE_FAILED, command, message, program, require, run, setting
+from harness import WRITE_FAILED, command, message, program, require, require_root, run, setting
 
 harness_command = command
 
@@ -200,8 +200,7 @@ class RulesRefusal(unittest.TestCase):
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise AssertionError("needs root, for a tmpfs of its own")
+        require_root("a tmpfs of its own")
         require("dpkg-buildpackage", "dpkg-dev")
         require("dh", "debhelper")
         cls.scratch = Path(tempfile.mkdtemp(prefix="package-", dir=BINARY))

@@ -15,8 +15,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (INPUT_ENDED, NOT_A_NUMBER, PAUSE_MARK, PROMPTS, RESULT, WRITE_FAILED, coefficient_message,
-                     greeting_name, message, program, require, run, started_program)
+from harness import (INPUT_ENDED, NOT_A_NUMBER, PAUSE_MARK, PROMPTS, RESULT, WRITE_FAILED,
+                     coefficient_message, greeting_name, message, program, require, require_root, run,
+                     started_program)
 
 HELLO = [program("hello")]
 QUADRATIC = [program("quadratic")]
@@ -25,8 +26,9 @@ QUADRATIC = [program("quadratic")]
 class AsRoot(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0 or not os.path.exists("/dev/kmsg"):
-            raise AssertionError("needs root and /dev/kmsg")
+        require_root("mount namespaces, the kernel log")
+        if not os.path.exists("/dev/kmsg"):
+            raise AssertionError("needs /dev/kmsg, the kernel log")
         require("unshare", "util-linux")
 
     def test_hello_on_a_nearly_full_file_system(self):

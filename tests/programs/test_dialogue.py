@@ -7,9 +7,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, PauseFolder, equation_line, program, result_text, run,
-                     solve_line,
-                     started_program)
+from harness import (DIGITS_THEN_MORE, INPUT_ENDED, NOT_A_NUMBER, OUT_OF_RANGE, PAUSE_MARK, PROMPTS, RESULT,
+                     WHOLE_RUN, WRITE_FAILED, PauseFolder, coefficient_message, equation_line, message, program,
+                     result_text, run, solve_line, started_program)
 
 QUADRATIC = [program("quadratic")]
 ALL_PROMPTS = b"".join(PROMPTS)
@@ -101,7 +101,7 @@ class Signals(unittest.TestCase):
         with tempfile.TemporaryFile() as file:
             result = run(QUADRATIC, b"1 -3 2", stdout=file, preexec_fn=limit_ignored)
         self.assertEqual((result.status, result.pauses, result.stderr),
-                         (1, 1, b"quadratic: no se ha podido escribir en la salida estandar\n"))
+                         (1, 1, message("quadratic", WRITE_FAILED)))
 
     def test_killed_before_the_pause_does_not_run_it(self):
         def file_size_limit():
@@ -167,8 +167,8 @@ class Grammar(unittest.TestCase):
     # bytes above 0x7f (the lead and the end of UTF-8, and 0xff).
     CLASSES = {"blank": [b" ", b"\t", b"\n", b"\v", b"\f", b"\r"], "sign": [b"+", b"-"], "digit": [b"7"],
                "NUL": [b"\0"], "above 0x7f": [b"\xc3", b"\xa1", b"\xff"]}
-    NOT_A_NUMBER = "el primer coeficiente no es un numero entero"
-    GARBAGE = "el primer coeficiente no es un numero entero: lleva caracteres tras las cifras"
+    NOT_A_NUMBER = f"el primer coeficiente {NOT_A_NUMBER}"
+    GARBAGE = f"el primer coeficiente {DIGITS_THEN_MORE}"
     # where the byte goes, and what each class gives there: None for a
     # solved equation
     POSITIONS = {
@@ -215,36 +215,32 @@ class Extremes(unittest.TestCase):
                 coefficients[position] = str(value)
                 with self.subTest(coefficient=ordinal, value=value):
                     result = solve(" ".join(coefficients))
-                    self.assertEqual((result.status, result.stderr), (1, (
-                        f"quadratic: el {ordinal} coeficiente esta fuera del rango de -2147483648 a "
-                        "2147483647\n").encode()))
+                    self.assertEqual((result.status, result.stderr),
+                                     (1, coefficient_message(ordinal, OUT_OF_RANGE)))
 
 
 class BadInput(unittest.TestCase):
-    # input, prompts written, coefficient named, words of the reason
+    # input, prompts written, coefficient named, the reason
     TABLE = [
-        ("", 1, "primer", "la entrada ha terminado"),
-        (" \t\r\n", 1, "primer", "la entrada ha terminado"),
-        ("abc", 1, "primer", "no es un numero entero"),
-        ("1.5", 1, "primer", "caracteres tras las cifras"),
-        ("3x 1 2", 1, "primer", "caracteres tras las cifras"),
-        ("0x10", 1, "primer", "caracteres tras las cifras"),
-        ("2147483648", 1, "primer", "fuera del rango"),
-        ("-2147483649", 1, "primer", "fuera del rango"),
-        ("99999999999999999999", 1, "primer", "fuera del rango"),
-        ("1 -", 2, "segundo", "no es un numero entero"),
-        ("1 2", 3, "tercer", "la entrada ha terminado"),
-        ("1 2 +", 3, "tercer", "no es un numero entero"),
-        ("1 2 3,", 3, "tercer", "caracteres tras las cifras"),
+        ("", 1, "primer", INPUT_ENDED),
+        (" \t\r\n", 1, "primer", INPUT_ENDED),
+        ("abc", 1, "primer", NOT_A_NUMBER),
+        ("1.5", 1, "primer", DIGITS_THEN_MORE),
+        ("3x 1 2", 1, "primer", DIGITS_THEN_MORE),
+        ("0x10", 1, "primer", DIGITS_THEN_MORE),
+        ("2147483648", 1, "primer", OUT_OF_RANGE),
+        ("-2147483649", 1, "primer", OUT_OF_RANGE),
+        ("99999999999999999999", 1, "primer", OUT_OF_RANGE),
+        ("1 -", 2, "segundo", NOT_A_NUMBER),
+        ("1 2", 3, "tercer", INPUT_ENDED),
+        ("1 2 +", 3, "tercer", NOT_A_NUMBER),
+        ("1 2 3,", 3, "tercer", DIGITS_THEN_MORE),
     ]
 
     def check_refused(self, result, prompts, ordinal, reason):
         self.assertEqual(result.status, 1)
         self.assertEqual(result.stdout, b"".join(PROMPTS[:prompts]) + PAUSE_MARK)
-        message = result.stderr.decode()
-        self.assertTrue(message.startswith(f"quadratic: el {ordinal} coeficiente "), message)
-        self.assertIn(reason, message)
-        self.assertEqual(message.count("\n"), 1)
+        self.assertEqual(result.stderr, coefficient_message(ordinal, reason))
         self.assertEqual(result.pauses, 1)
 
     def test_table(self):
@@ -254,16 +250,15 @@ class BadInput(unittest.TestCase):
 
     def test_whole_messages(self):
         # Byte for byte, as the manual pages quote them.
-        for text, message in [
-                ("1.5", "el primer coeficiente no es un numero entero: lleva caracteres tras las cifras"),
-                ("abc", "el primer coeficiente no es un numero entero"),
-                ("1 2147483648", "el segundo coeficiente esta fuera del rango de -2147483648 a 2147483647"),
-                ("1 2", "el tercer coeficiente no se ha introducido: la entrada ha terminado")]:
+        for text, line in [("1.5", b"quadratic: el primer coeficiente no es un numero entero: lleva caracteres "
+                                    b"tras las cifras\n"),
+                           ("1 2147483648", b"quadratic: el segundo coeficiente esta fuera del rango de "
+                                            b"-2147483648 a 2147483647\n")]:
             with self.subTest(text=text):
-                self.assertEqual(solve(text).stderr, f"quadratic: {message}\n".encode())
+                self.assertEqual(solve(text).stderr, line)
 
     def test_two_million_digits_are_refused_quickly(self):
-        for text, reason in [("7" * 2_000_000, "fuera del rango"),
+        for text, reason in [("7" * 2_000_000, OUT_OF_RANGE),
                              ("0" * 2_000_000 + "5 1 2", None)]:
             with self.subTest(text=text[:3] + "..."):
                 started = time.monotonic()

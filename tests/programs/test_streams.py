@@ -19,7 +19,7 @@ import unittest
 
 from harness import (DIGITS_THEN_MORE, EQUATION, GREETING, INPUT_ENDED, IP_RECVERR, NOT_A_NUMBER, NOT_READ,
                      PAUSE_MARK, PROMPTS, RESULT, SO_TIMESTAMPING, TIME_STAMPS, WHOLE_RUN, WRITE_FAILED,
-                     PauseFolder, coefficient_message, drain_later, full_non_blocking, full_socket,
+                     PauseFolder, coefficient_message, drain_later, filled, full_non_blocking, full_socket,
                      greeting_name, later, message, program, result_text, run, started_program,
                      wait_for_state, with_first_write)
 
@@ -566,11 +566,7 @@ class LikeBlocking(unittest.TestCase):
             master, slave = pty.openpty()
             tty.setraw(slave)
             name = os.ttyname(slave)
-            os.set_blocking(master, False)
-            filler = b""
-            with contextlib.suppress(BlockingIOError):
-                while True:
-                    filler += b"." * os.write(master, b"." * 4096)
+            filler = filled(master)
             os.close(slave)
             # The pseudo-terminal lasts until it is drained, however soon
             # quadratic closes its master.

@@ -9,14 +9,13 @@ WORK_DIR/images/SUITE and made only when missing:
 
 Run as root, as   SUITE=bookworm KERNELS=686,686-pae WORK_DIR=dir make_image.py"""
 
-import os
 import shutil
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import debootstrap, remove_system  # noqa: E402
-from harness import command, setting  # noqa: E402
+from harness import command, require_root, setting  # noqa: E402
 
 SUITE = setting("SUITE")
 KERNELS = setting("KERNELS").split(",")
@@ -34,8 +33,7 @@ bind 'set enable-bracketed-paste off' 2>/dev/null
 
 
 def main():
-    if os.geteuid() != 0:
-        raise SystemExit("the machines workflow needs root, for debootstrap")
+    require_root("the machines workflow, for debootstrap")
     if (IMAGES / ".complete").exists():
         print(f"{IMAGES}: made before, kept")
         return

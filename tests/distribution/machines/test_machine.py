@@ -24,7 +24,6 @@ STACK_SMASH=fixture RUN_TABLE=tests/run_table.sh WORK_DIR=dir test_machine.py"""
 
 import contextlib
 import difflib
-import os
 import re
 import shutil
 import socket
@@ -40,7 +39,7 @@ import pexpect.fdpexpect
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import greeting_program  # noqa: E402
 from harness import (DIGITS_THEN_MORE, INPUT_ENDED, PROMPTS, RESULT, coefficient_message, command,  # noqa: E402
-                     setting, started)
+                     require_root, setting, started)
 
 SUITE = setting("SUITE")
 KERNEL = setting("KERNEL")
@@ -87,8 +86,7 @@ DIALOGUES = [
 class Machine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise AssertionError("the machines workflow needs root")
+        require_root("the machines workflow")
         if not (IMAGES / ".complete").exists():
             raise AssertionError(f"no image in {IMAGES}: its make_image test did not pass")
         shutil.rmtree(RUN, ignore_errors=True)

@@ -8,7 +8,6 @@ Run as root, as   SUITE=bookworm PACKAGE=x.deb WORK_DIR=dir test_autopkgtest.py
 (the .dsc beside PACKAGE; root needs a subordinate id range in /etc/subuid
 and /etc/subgid, which .ci/run adds)."""
 
-import os
 import shutil
 import sys
 import unittest
@@ -16,7 +15,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import archive  # noqa: E402
-from harness import command, require, setting  # noqa: E402
+from harness import command, require, require_root, setting  # noqa: E402
 
 SUITE = setting("SUITE")
 PACKAGE = Path(setting("PACKAGE"))
@@ -29,8 +28,7 @@ def has_subordinate_ids(table):
 
 class Autopkgtest(unittest.TestCase):
     def test_installed_programs(self):
-        if os.geteuid() != 0:
-            raise AssertionError("the systems workflow needs root")
+        require_root("the systems workflow")
         for tool, package in [("autopkgtest", "autopkgtest"), ("mmdebstrap", "mmdebstrap"),
                               ("newuidmap", "uidmap"), ("arch-test", "arch-test")]:
             require(tool, package)

@@ -4,15 +4,13 @@ system's changed.
 
 Run as root, as   SUITE=bookworm PACKAGE=x.deb WORK_DIR=dir test_piuparts.py"""
 
-import os
-import shutil
 import sys
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from debian_system import KEYRING, archive  # noqa: E402
-from harness import command, setting  # noqa: E402
+from harness import command, require, require_root, setting  # noqa: E402
 
 SUITE = setting("SUITE")
 PACKAGE = Path(setting("PACKAGE"))
@@ -27,11 +25,8 @@ if SUITE == "trixie":
 
 class Piuparts(unittest.TestCase):
     def test_install_remove_purge(self):
-        if os.geteuid() != 0:
-            raise AssertionError("piuparts needs root")
-        piuparts = shutil.which("piuparts")
-        if not piuparts:
-            raise AssertionError("piuparts is not installed (Debian package piuparts)")
+        require_root("piuparts")
+        piuparts = require("piuparts", "piuparts")
         WORK.mkdir(parents=True, exist_ok=True)
         log = WORK / f"piuparts-{SUITE}.log"
         result = command([piuparts, "--arch=i386", f"--distribution={SUITE}", f"--mirror={archive()}",

@@ -20,7 +20,7 @@ sys.path.insert(0, str(TESTS))
 from debian_system import (checked, debootstrap, field, files_of, lintian_options, remove_system,  # noqa: E402
                            unpack_source)
 from debian_system import inside as inside_system  # noqa: E402
-from harness import command, setting  # noqa: E402
+from harness import command, require, setting  # noqa: E402
 
 SUITE = setting("SUITE")
 PACKAGE = Path(setting("PACKAGE"))
@@ -68,9 +68,7 @@ class SourcePackage(unittest.TestCase):
 
     def test_3_blhc_finds_no_lost_flag(self):
         # _FORTIFY_SOURCE is turned off on purpose: debian/rules says why.
-        blhc = shutil.which("blhc")
-        if not blhc:
-            raise AssertionError("blhc is not installed (Debian package blhc)")
+        blhc = require("blhc", "blhc")
         # --debian, as Debian's package pipeline runs it.
         result = command([blhc, "--debian", "--ignore-flag", "-D_FORTIFY_SOURCE=2", str(self.log)],
                                 capture_output=True, text=True, timeout=120)
