@@ -188,6 +188,12 @@ class PauseFolder:
     def close(self):
         self._dir.cleanup()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
 
 class TimedOut(AssertionError):
     """A program or tool that did not end within its time limit: a failure

@@ -615,8 +615,8 @@ class LikeBlocking(unittest.TestCase):
                     action = (lambda: theirs.shutdown(socket.SHUT_RD)) if what != "closed" else theirs.close
                     joined = later(action)
                     try:
-                        result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10,
-                                     pause=PauseFolder(PAUSE_LOG_ONLY))
+                        with PauseFolder(PAUSE_LOG_ONLY) as pause:
+                            result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10, pause=pause)
                     finally:
                         joined()
                         os.close(ours)
@@ -643,14 +643,13 @@ class LikeBlocking(unittest.TestCase):
                     ours, theirs, _ = full_socket(socket.AF_INET, socket.SOCK_STREAM)
                     os.set_blocking(ours, blocking)
                     joined = later(lambda: action(ours, theirs))
-                    pause = PauseFolder(PAUSE_LOG_ONLY)
                     try:
-                        result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10, pause=pause)
+                        with PauseFolder(PAUSE_LOG_ONLY) as pause:
+                            result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10, pause=pause)
                     finally:
                         joined()
                         os.close(ours)
                         theirs.close()
-                        pause.close()
                     return result.status, result.stderr, result.pauses
 
                 self.assertEqual(self.same(once), (-signal.SIGPIPE, b"", 0))
