@@ -41,8 +41,8 @@ class CutRelease(unittest.TestCase):
         # back as the first upload carried it, for the script to drop.
         overrides = self.tree / OVERRIDES
         if FIRST_UPLOAD_TAG not in overrides.read_text():
-            overrides.write_text(overrides.read_text() + "# The first upload only, whose ITP bug has no "
-                                 f"number yet:\nhola-cuadratica: {FIRST_UPLOAD_TAG}\n")
+            overrides.write_text(overrides.read_text() + "# The first upload only: no ITP bug to close\n"
+                                 f"hola-cuadratica: {FIRST_UPLOAD_TAG}\n")
 
     def tearDown(self):
         self.scratch.cleanup()

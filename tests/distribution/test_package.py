@@ -42,6 +42,7 @@ def expected_files(greeting):
         f"./usr/share/man/man1/{greeting}.1.gz", "./usr/share/man/man1/quadratic.1.gz",
         f"./usr/share/man/es/man1/{greeting}.1.gz", "./usr/share/man/es/man1/quadratic.1.gz",
         "./usr/share/doc/hola-cuadratica/README.Debian", "./usr/share/doc/hola-cuadratica/changelog.Debian.gz",
+        "./usr/share/doc/hola-cuadratica/NEWS.gz",
         "./usr/share/doc/hola-cuadratica/copyright", "./usr/share/lintian/overrides/hola-cuadratica",
     }
 
