@@ -383,13 +383,14 @@ def full_non_blocking(kind):
 
 
 def filled(fd):
-    """Writes dots to fd, made non-blocking, until it takes no more: the
-    bytes written."""
+    """Writes dots to fd, made non-blocking, until it takes no more, not a
+    byte: the bytes written."""
     os.set_blocking(fd, False)
     filler = b""
-    with contextlib.suppress(BlockingIOError):
-        while True:
-            filler += b"." * os.write(fd, b"." * 4096)
+    for size in (4096, 1):
+        with contextlib.suppress(BlockingIOError):
+            while True:
+                filler += b"." * os.write(fd, b"." * size)
     return filler
 
 

@@ -8,11 +8,12 @@ import sys
 import tempfile
 import termios
 import time
+import tty
 import unittest
 from pathlib import Path
 
-from harness import (EQUATION, NOT_READ, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, coefficient_message, process_state,
-                     program, require, started_program)
+from harness import (EQUATION, NOT_READ, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, coefficient_message, drain_later,
+                     filled, process_state, program, require, started_program)
 from harness import command as harness_command
 
 PAUSE_LINE = "Pulse una tecla para continuar"
@@ -87,7 +88,9 @@ class Terminal(unittest.TestCase):
 TAKE_THE_FOREGROUND = """
 import os, signal, sys, time
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-os.tcsetpgrp(0, os.getpgrp())
+terminal = os.open("/dev/tty", os.O_RDWR)
+os.tcsetpgrp(terminal, os.getpgrp())
+os.close(terminal)
 signal.signal(signal.SIGTTOU, signal.SIG_DFL)
 if len(sys.argv) > 1:
     signal.signal(signal.SIGTTIN, signal.SIG_IGN if sys.argv[1] == "ignore" else signal.SIG_DFL)
@@ -96,24 +99,37 @@ time.sleep(30)
 """
 # The session leader, a shell with job control, so that each job has a
 # group of its own whose parent is in another: quadratic, its pid in the
-# file $3, in the foreground, SIGTTIN as $4 says; half a second later
-# another job in it.
-SESSION = 'set -m; "$1" -c "$2" "$4" "$5" & echo $! > "$3"; sleep 0.5; "$1" -c "$2" & exec sleep 30'
+# file $3, in the foreground, SIGTTIN as $4 says, its input from the file
+# $6 or else the terminal as the leader has it (its O_NONBLOCK too); half a
+# second later another job in it.  No job of the leader's own runs in the
+# foreground, which would take the terminal from quadratic first.
+SESSION = ('set -m; if [ -n "$6" ]; then "$1" -c "$2" "$4" "$5" < "$6" & else "$1" -c "$2" "$4" "$5" & fi; '
+           'echo $! > "$3"; sleep 0.5 & wait $!; "$1" -c "$2" & exec sleep 30')
 
 
 class ForegroundTakenWhileWaiting(unittest.TestCase):
-    """quadratic waits for input in the foreground of its controlling
-    terminal, and another process group takes the foreground: a blocking
-    read, which the kernel checked when it began, goes on and takes the
-    answers; a non-blocking input's read after poll is checked anew, and
-    stops quadratic by SIGTTIN, or fails with EIO where SIGTTIN is ignored,
-    a read error.  No program can make that read as the one begun before:
-    the manual page says so."""
+    """quadratic waits in the foreground of its controlling terminal, and
+    another process group takes the foreground.  A blocking read or write,
+    which the kernel checked when it began, goes on; a non-blocking stream's
+    read or write after poll is checked anew: the read stops quadratic by
+    SIGTTIN, or fails with EIO where SIGTTIN is ignored, a read error, and
+    under TOSTOP the write stops it by SIGTTOU before it has written.  No
+    program can make that call as the one begun before: the manual page
+    says so."""
 
-    def foreground_taken(self, blocking, ignore_sigttin):
-        """quadratic answered a second after it started: (its state then,
-        Z once it has ended or T stopped, its stdout, its stderr)."""
+    def foreground_taken(self, blocking, ignore_sigttin=False, waiting_to_write=False):
+        """What quadratic comes to a second after it started, once the
+        terminal has been answered (or, waiting_to_write, drained): (its
+        state, Z once it has ended or T stopped, its stdout, or what reached
+        the terminal past its filling, and its stderr)."""
         master, slave = pty.openpty()
+        tty.setraw(slave)  # the bytes as written, no \r added
+        filler = b""
+        if waiting_to_write:
+            settings = termios.tcgetattr(slave)
+            settings[3] |= termios.TOSTOP
+            termios.tcsetattr(slave, termios.TCSANOW, settings)
+            filler = filled(slave)
         os.set_blocking(slave, blocking)
 
         def session_leader():
@@ -121,11 +137,13 @@ class ForegroundTakenWhileWaiting(unittest.TestCase):
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         with tempfile.TemporaryDirectory() as folder:
-            pid_file, out_path, err_path = (Path(folder) / name for name in ("pid", "out", "err"))
+            pid_file, out_path, err_path, answers = (Path(folder) / name for name in ("pid", "out", "err", "in"))
+            answers.write_bytes(b"1 -3 2\n")
             with open(out_path, "wb") as out, open(err_path, "wb") as err, \
                     started_program(["sh", "-c", SESSION, "sh", sys.executable, TAKE_THE_FOREGROUND,
                                      str(pid_file), "ignore" if ignore_sigttin else "default",
-                                     program("quadratic")], stdin=slave, stdout=out, stderr=err,
+                                     program("quadratic"), str(answers) if waiting_to_write else ""],
+                                    stdin=slave, stdout=slave if waiting_to_write else out, stderr=err,
                                     preexec_fn=session_leader):
                 deadline = time.monotonic() + 10
                 while not pid_file.exists() or not pid_file.read_text().strip():
@@ -134,18 +152,22 @@ class ForegroundTakenWhileWaiting(unittest.TestCase):
                     time.sleep(0.01)
                 pid = int(pid_file.read_text())
                 time.sleep(1)
-                os.write(master, b"1 -3 2\n")
+                drained = drain_later(os.dup(master), delay=0) if waiting_to_write else None
+                if not waiting_to_write:
+                    os.write(master, b"1 -3 2\n")
                 # What it comes to: ended (a zombie of the sleeping leader) or stopped.
                 deadline = time.monotonic() + 10
                 while (state := process_state(pid)) not in ("Z", "T"):
                     if time.monotonic() > deadline:
                         raise AssertionError(f"quadratic neither ended nor stopped within 10 s: {state}")
                     time.sleep(0.01)
+                time.sleep(0.2)  # for what it wrote to reach the drain
             os.close(master)
             os.close(slave)
-            return state, out_path.read_bytes(), err_path.read_bytes()
+            output = drained()[len(filler):] if drained else out_path.read_bytes()
+            return state, output, err_path.read_bytes()
 
-    def test_blocking_goes_on_and_non_blocking_is_stopped_or_fails(self):
+    def test_waiting_to_read(self):
         cases = [
             (True, False, ("Z", WHOLE_RUN + PAUSE_MARK, b"")),
             (True, True, ("Z", WHOLE_RUN + PAUSE_MARK, b"")),
@@ -155,6 +177,13 @@ class ForegroundTakenWhileWaiting(unittest.TestCase):
         for blocking, ignore_sigttin, expected in cases:
             with self.subTest(blocking=blocking, sigttin_ignored=ignore_sigttin):
                 self.assertEqual(self.foreground_taken(blocking, ignore_sigttin), expected)
+
+    def test_waiting_to_write_under_tostop(self):
+        # The first prompt waits for room; the blocking write delivers it,
+        # and the next stops quadratic.
+        for blocking, expected in [(True, ("T", PROMPTS[0], b"")), (False, ("T", b"", b""))]:
+            with self.subTest(blocking=blocking):
+                self.assertEqual(self.foreground_taken(blocking, waiting_to_write=True), expected)
 
 
 if __name__ == "__main__":
