@@ -384,14 +384,20 @@ def full_non_blocking(kind):
 
 def filled(fd):
     """Writes dots to fd, made non-blocking, until it takes no more, not a
-    byte: the bytes written."""
+    byte, even a tenth of a second later (a pseudo-terminal and a TCP
+    connection make room again as the kernel moves what they hold on to
+    the other side): the bytes written."""
     os.set_blocking(fd, False)
     filler = b""
-    for size in (4096, 1):
-        with contextlib.suppress(BlockingIOError):
-            while True:
-                filler += b"." * os.write(fd, b"." * size)
-    return filler
+    while True:
+        before = len(filler)
+        for size in (4096, 1):
+            with contextlib.suppress(BlockingIOError):
+                while True:
+                    filler += b"." * os.write(fd, b"." * size)
+        if len(filler) == before:
+            return filler
+        time.sleep(0.1)
 
 
 def drain_later(fd, delay=0.5):
