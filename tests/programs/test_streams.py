@@ -601,29 +601,40 @@ class LikeBlocking(unittest.TestCase):
 
                 self.assertEqual(self.same(once), SOLVED)
 
+    def peer_goes_away(self, family, kind, action):
+        """quadratic writing to a full socket whose peer, half a second later,
+        does action(ours, theirs), run blocking and then not: (status,
+        stderr, pause runs), the same."""
+        def once(blocking):
+            ours, theirs, _ = full_socket(family, kind)
+            os.set_blocking(ours, blocking)
+            joined = later(lambda: action(ours, theirs))
+            try:
+                with PauseFolder(PAUSE_LOG_ONLY) as pause:
+                    result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10, pause=pause)
+            finally:
+                joined()
+                os.close(ours)
+                theirs.close()
+            return result.status, result.stderr, result.pauses
+
+        return self.same(once)
+
     def test_full_socket_output_whose_peer_goes_away_meanwhile(self):
         # The peer shuts down reading (no event for poll) or closes with the
         # bytes unread (ECONNRESET) while quadratic waits for room.
-        cases = [(socket.SOCK_STREAM, "shut down reading", (1, b"", 1)),
-                 (socket.SOCK_SEQPACKET, "shut down reading", (1, b"", 1)),
-                 (socket.SOCK_STREAM, "closed", (1, message("quadratic", WRITE_FAILED), 1))]
-        for kind, what, expected in cases:
-            with self.subTest(kind=kind.name, peer=what):
-                def once(blocking):
-                    ours, theirs, _ = full_socket(socket.AF_UNIX, kind)
-                    os.set_blocking(ours, blocking)
-                    action = (lambda: theirs.shutdown(socket.SHUT_RD)) if what != "closed" else theirs.close
-                    joined = later(action)
-                    try:
-                        with PauseFolder(PAUSE_LOG_ONLY) as pause:
-                            result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10, pause=pause)
-                    finally:
-                        joined()
-                        os.close(ours)
-                        theirs.close()
-                    return result.status, result.stderr, result.pauses
+        def shut_down_reading(ours, theirs):
+            theirs.shutdown(socket.SHUT_RD)
 
-                self.assertEqual(self.same(once), expected)
+        def closed(ours, theirs):
+            theirs.close()
+
+        cases = [(socket.SOCK_STREAM, shut_down_reading, (1, b"", 1)),
+                 (socket.SOCK_SEQPACKET, shut_down_reading, (1, b"", 1)),
+                 (socket.SOCK_STREAM, closed, (1, message("quadratic", WRITE_FAILED), 1))]
+        for kind, action, expected in cases:
+            with self.subTest(kind=kind.name, peer=action.__name__):
+                self.assertEqual(self.peer_goes_away(socket.AF_UNIX, kind, action), expected)
 
     def test_full_tcp_output_whose_peer_goes_away_meanwhile(self):
         # Another holder of the socket shuts it down for writing, or the peer
@@ -639,20 +650,8 @@ class LikeBlocking(unittest.TestCase):
 
         for action in (shut_down_by_another_holder, half_closed_then_closed):
             with self.subTest(peer=action.__name__):
-                def once(blocking):
-                    ours, theirs, _ = full_socket(socket.AF_INET, socket.SOCK_STREAM)
-                    os.set_blocking(ours, blocking)
-                    joined = later(lambda: action(ours, theirs))
-                    try:
-                        with PauseFolder(PAUSE_LOG_ONLY) as pause:
-                            result = run(QUADRATIC, b"1 -3 2\n", stdout=ours, timeout=10, pause=pause)
-                    finally:
-                        joined()
-                        os.close(ours)
-                        theirs.close()
-                    return result.status, result.stderr, result.pauses
-
-                self.assertEqual(self.same(once), (-signal.SIGPIPE, b"", 0))
+                self.assertEqual(self.peer_goes_away(socket.AF_INET, socket.SOCK_STREAM, action),
+                                 (-signal.SIGPIPE, b"", 0))
 
     def non_canonical_terminal(self, vtime, blocking, events):
         """quadratic on a terminal with VMIN 0 and VTIME vtime tenths, and
