@@ -210,7 +210,7 @@ class Guardian:
     def __init__(self):
         theirs, self._ours = os.pipe()
         first = os.fork()
-        if first == 0:  # pragma: the guardian's side
+        if first == 0:  # the guardian's side
             os.close(self._ours)
             os.setsid()
             if os.fork() != 0:

@@ -117,8 +117,8 @@ inline bool outside_margin(std::uint32_t offset)
 // the dividend by (exactly), and far_index, where far goes among
 // quadratic's roots.  b < 0 makes far (-b + sqrt(D)) / (2a), the first root
 // (index 0, Branch::plus); b >= 0 makes it (-b - sqrt(D)) / (2a), the
-// second (index 1, Branch::minus).  Tables cost no branch, which random
-// coefficients would mispredict half the time.
+// second (index 1, Branch::minus).  A table and a comparison cost no
+// branch, which random coefficients would mispredict half the time.
 struct FarPlacement {
     std::double_t toward;
     unsigned far_index;
