@@ -18,7 +18,7 @@ cd "$(dirname "$0")"
 BUILD_PACKAGES="cmake ninja-build g++-multilib"
 # The Debian package's build dependencies, debian/control's Build-Depends
 # (libc6-dev for the i386 package it builds, as on amd64 a cross build
-# takes it; debhelper for debhelper-compat).
+# takes it).
 BUILD_DEPENDS="debhelper cmake libc6-dev:i386 python3 gappa"
 # Building the package besides: on amd64 the i386 binutils that debhelper
 # strips with, and on every builder the i386 C library, which dpkg-shlibdeps
@@ -79,6 +79,24 @@ install_missing() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
+# debian/control's compat 14 needs debhelper 13.23 or later, which Debian 12
+# has in bookworm-backports only: there debhelper, and nothing else, comes
+# from it, from the archive the system's apt already uses.
+backported_debhelper() {
+    . /etc/os-release
+    [ "${VERSION_CODENAME:-}" = bookworm ] || return 0
+    if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' debhelper 2>/dev/null)" ge 13.23~; then
+        return 0
+    fi
+    printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: %s\n' \
+        "$(tests/debian_archive.sh)" /usr/share/keyrings/debian-archive-keyring.gpg |
+        as_root tee /etc/apt/sources.list.d/bookworm-backports.sources >/dev/null
+    printf 'Package: debhelper libdebhelper-perl\nPin: release n=bookworm-backports\nPin-Priority: 500\n' |
+        as_root tee /etc/apt/preferences.d/debhelper-from-backports >/dev/null
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debhelper
+}
+
 case "${1:-}" in
 run)
     install_missing $BUILD_PACKAGES
@@ -88,18 +106,21 @@ run)
     ;;
 test)
     install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES $INSTALLED_TEST_PACKAGES $TEST_PACKAGES
+    backported_debhelper
     cmake --preset default
     cmake --build --preset default
     exec ctest --preset default
     ;;
 package)
     install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES
+    backported_debhelper
     ;;
 tools)
     install_missing $BUILD_PACKAGES $PLAIN_PACKAGES
     ;;
 install)
     install_missing $BUILD_PACKAGES $PACKAGE_PACKAGES $INSTALLED_TEST_PACKAGES $TEST_PACKAGES
+    backported_debhelper
     ;;
 packages)
     for list in BUILD_PACKAGES BUILD_DEPENDS PACKAGE_PACKAGES INSTALLED_TEST_PACKAGES PLAIN_PACKAGES TEST_PACKAGES; do

@@ -31,6 +31,21 @@ def debootstrap(suite, root, cache, *options, network=False):
                    check=True, stdout=subprocess.DEVNULL, timeout=1200)
     if network:
         shutil.copy("/etc/resolv.conf", root / "etc/resolv.conf")
+    if suite in ("testing", "unstable", "sid"):
+        # The archive this machine reaches may be a snapshot, whose Release
+        # of these suites is past its Valid-Until date; apt would refuse it.
+        # Only in this throwaway system: stable releases carry no such date.
+        (root / "etc/apt/apt.conf.d/99snapshot").write_text('Acquire::Check-Valid-Until "false";\n')
+
+
+def backported_debhelper(root):
+    """Debian 12's apt in root given bookworm-backports for debhelper and
+    nothing else, as dev.sh gives it: debian/control's compat 14 needs a
+    debhelper that Debian 12 has there only."""
+    (root / "etc/apt/sources.list.d/bookworm-backports.sources").write_text(
+        f"Types: deb\nURIs: {archive()}\nSuites: bookworm-backports\nComponents: main\nSigned-By: {KEYRING}\n")
+    (root / "etc/apt/preferences.d/debhelper-from-backports").write_text(
+        "Package: debhelper libdebhelper-perl\nPin: release n=bookworm-backports\nPin-Priority: 500\n")
 
 
 def mounts_under(root):
@@ -53,24 +68,35 @@ def remove_system(root):
     shutil.rmtree(root, ignore_errors=True)
 
 
-# lintian at its most pedantic, but for what no one source can satisfy on
-# every release: debian/control names the current stable's (Debian 13's)
-# Standards-Version, which Debian 12's lintian does not know (a warning
-# there), and which a later lintian calls out of date (info); and Debian
-# testing's, the next
-# release's, calls compat 13 old and the Priority and Rules-Requires-Root
-# fields redundant (pedantic), where Debian 12 and 13 have compat 13 as
-# their newest stable one and want both fields; it also wants debian/watch
-# in version 5 (info), which Debian 12's uscan cannot read.
-SUPPRESSED_TAGS = ["newer-standards-version", "out-of-date-standards-version", "package-uses-old-debhelper-compat-version",
-                   "redundant-priority-optional-field", "redundant-rules-requires-root-no-field",
-                   "older-debian-watch-file-standard"]
+# lintian at its most pedantic, but for what the source, made for Debian
+# unstable, cannot meet in the lintian of an older release, by that
+# release's VERSION_ID (/etc/os-release; testing and unstable have none and
+# suppress nothing).  Debian 12's and 13's lintian know neither debhelper's
+# X-DH-Compat field, so they take the compat level for 1, look for
+# debian/compat and find the field's spelling odd, nor the Standards-Version
+# of their successor, nor a version 5 debian/watch, nor the two tags the
+# source's override is for (unstable's lintian calls the fields that Debian
+# 12's dpkg needs redundant), so they call them alien and, being unknown,
+# the same.
+OLDER_LINTIAN = ["debhelper-compat-file-is-missing", "package-uses-deprecated-debhelper-compat-version", "cute-field",
+                 "newer-standards-version", "missing-debian-watch-file-standard", "alien-tag",
+                 "duplicate-override-context"]
+SUPPRESSED_TAGS = {"12": OLDER_LINTIAN, "13": OLDER_LINTIAN}
 
 
-def lintian_options(known_tags):
+def release_of(root=Path("/")):
+    """The Debian release of the system at root: VERSION_ID of its
+    os-release ("12"), or "" for testing and unstable."""
+    text = (root / "etc/os-release").read_text()
+    return next((line.split("=", 1)[1].strip('"') for line in text.splitlines()
+                 if line.startswith("VERSION_ID=")), "")
+
+
+def lintian_options(known_tags, release):
     """lintian's options, given the tags that lintian knows (lintian-explain-tags
-    --list-tags): a tag it does not know is an error to suppress."""
-    suppressed = [tag for tag in SUPPRESSED_TAGS if tag in known_tags]
+    --list-tags) and the release it is of (release_of): a tag it does not
+    know is an error to suppress."""
+    suppressed = [tag for tag in SUPPRESSED_TAGS.get(release, []) if tag in known_tags]
     return ["--pedantic", "--display-info"] + (["--suppress-tags=" + ",".join(suppressed)] if suppressed else [])
 
 

@@ -24,7 +24,7 @@ import urllib.request
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from debian_system import archive, contents, field, greeting_program, lintian_options
+from debian_system import archive, contents, field, greeting_program, lintian_options, release_of
 from elf import hash_tables, imports, tool
 from harness import WRITE_FAILED, command, message, program, require, require_root, run, setting
 
@@ -168,8 +168,6 @@ class RequirementLists(unittest.TestCase):
 
     def test_build_depends_are_dev_shs(self):
         build_depends = control_field(SOURCE / "debian/control", "Build-Depends")
-        # debhelper provides debhelper-compat.
-        build_depends = {"debhelper" if name == "debhelper-compat" else name for name in build_depends}
         self.assertEqual(dev_sh_lists()["BUILD_DEPENDS"], as_dev_sh_names(build_depends))
 
     def test_installed_tests_depends_are_dev_shs(self):
@@ -382,7 +380,7 @@ class Package(unittest.TestCase):
         lintian = require("lintian", "lintian")
         known = harness_command(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True,
                                text=True, timeout=120).stdout.split()
-        result = harness_command([lintian, *lintian_options(known), self.names["changes"]],
+        result = harness_command([lintian, *lintian_options(known, release_of()), self.names["changes"]],
                                 cwd=self.first, capture_output=True, text=True, timeout=600)
         self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 

@@ -71,11 +71,6 @@ class BuildHost(unittest.TestCase):
         # Nothing an earlier run built may stand in for this one's.
         shutil.rmtree(PROGRAMS_OUT, ignore_errors=True)
         debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}-{ARCH}", f"--arch={ARCH}", network=True)
-        if SUITE == "testing":
-            # The archive this machine reaches may be a snapshot, whose testing
-            # Release is past its Valid-Until date; apt would refuse it.  Only
-            # in this throwaway system: stable releases carry no such date.
-            (ROOT / "etc/apt/apt.conf.d/99snapshot").write_text('Acquire::Check-Valid-Until "false";\n')
         tarball = harness_command([str(SOURCE / "packaging/make-release.sh"), str(SOURCE),
                                    str(WORK / f"release-{SUITE}-{ARCH}"), VERSION, RELEASE_DATE],
                                   check=True, capture_output=True, text=True, timeout=600).stdout.strip()

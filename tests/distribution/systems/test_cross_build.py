@@ -21,8 +21,8 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import (checked, debootstrap, field, greeting_program, inside, remove_system,  # noqa: E402
-                           unpack_source)
+from debian_system import (backported_debhelper, checked, debootstrap, field, greeting_program, inside,  # noqa: E402
+                           remove_system, unpack_source)
 from elf import hash_tables, imports  # noqa: E402
 from harness import command, setting  # noqa: E402
 
@@ -76,6 +76,7 @@ class CrossBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         debootstrap("bookworm", ROOT, WORK / "cache-bookworm-amd64", "--arch=amd64", network=True)
+        backported_debhelper(ROOT)
         checked(inside(ROOT, "dpkg", "--add-architecture", "i386"))
         checked(inside(ROOT, "apt-get", "update"))
         checked(inside(ROOT, "apt-get", "install", "-y", "--no-install-recommends",

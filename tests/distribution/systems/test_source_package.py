@@ -17,8 +17,8 @@ from pathlib import Path
 
 TESTS = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TESTS))
-from debian_system import (checked, debootstrap, field, files_of, lintian_options, remove_system,  # noqa: E402
-                           unpack_source)
+from debian_system import (backported_debhelper, checked, debootstrap, field, files_of, lintian_options,  # noqa: E402
+                           release_of, remove_system, unpack_source)
 from debian_system import inside as inside_system  # noqa: E402
 from harness import command, require, setting  # noqa: E402
 
@@ -38,6 +38,8 @@ class SourcePackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         debootstrap(SUITE, ROOT, WORK / f"cache-{SUITE}", "--arch=i386", "--include=build-essential", network=True)
+        if SUITE == "bookworm":
+            backported_debhelper(ROOT)
         cls.dsc = unpack_source(ROOT, PACKAGE, BUILD)
         checked(inside("apt-get", "update"))
         checked(inside("apt-get", "build-dep", "-y", "--no-install-recommends", "./source", cwd=BUILD))
@@ -63,7 +65,7 @@ class SourcePackage(unittest.TestCase):
         checked(inside("apt-get", "install", "-y", "--no-install-recommends", "lintian"))
         (changes,) = (ROOT / BUILD.lstrip("/")).glob("hola-cuadratica_*_i386.changes")
         known = checked(inside("lintian-explain-tags", "--list-tags")).stdout.decode().split()
-        result = inside("lintian", *lintian_options(known), changes.name, cwd=BUILD)
+        result = inside("lintian", *lintian_options(known, release_of(ROOT)), changes.name, cwd=BUILD)
         self.assertEqual((result.returncode, result.stdout.decode()), (0, ""), result.stderr.decode())
 
     def test_3_blhc_finds_no_lost_flag(self):
