@@ -150,6 +150,29 @@ def require_root(why):
         raise AssertionError(f"needs root: {why}")
 
 
+def root_only(why):
+    """Marks a test class whose cases need root (why says what for), where it
+    stands among its stream's cases.  ROOT_TESTS, which ctest sets, says
+    whether this run takes them: "run" (a build tree's, as root, where they
+    fail without it) or "leave" (the installed package's tests, whose
+    testbed cannot give what they need: they are not collected, and ctest's
+    own run has them)."""
+    def mark(case):
+        choice = setting("ROOT_TESTS")
+        if choice == "leave":
+            return None
+        if choice != "run":
+            raise SystemExit(f'ROOT_TESTS must be "run" or "leave", not "{choice}"')
+        set_up = case.setUpClass.__func__
+
+        def set_up_as_root(cls):
+            require_root(why)
+            set_up(cls)
+        case.setUpClass = classmethod(set_up_as_root)
+        return case
+    return mark
+
+
 @dataclass
 class Run:
     status: int

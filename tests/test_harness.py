@@ -2,6 +2,7 @@
 its time runs out, or its process is interrupted or killed, nothing it
 started is left running, grandchildren and daemons included."""
 
+import os
 import signal
 import sys
 import tempfile
@@ -9,7 +10,9 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import TimedOut, process_state, run, started
+from unittest import mock
+
+from harness import TimedOut, process_state, root_only, run, started
 
 # A shell that leaves a child of its own behind and says which.
 LEAVES_A_CHILD = 'sleep 300 & echo $! > "$0"; wait'
@@ -82,6 +85,30 @@ class NothingLeft(unittest.TestCase):
 # A shell that leaves a child in its group and a daemon of a session of its
 # own behind, and says which.
 LEAVES_A_CHILD_AND_A_DAEMON = ('sleep 300 & echo $! > "$0"; setsid sleep 301 & echo $! > "$1"; wait')
+
+
+class RootOnly(unittest.TestCase):
+    """A root-only class is left out only when the run says so, and fails,
+    saying why, when taken without root."""
+
+    def marked(self, choice):
+        class Case(unittest.TestCase):
+            def test_nothing(self):
+                pass
+        with mock.patch.dict(os.environ, {"ROOT_TESTS": choice}):
+            return root_only("a mount namespace")(Case)
+
+    def test_left_out_taken_or_refused(self):
+        self.assertIsNone(self.marked("leave"))
+        case = self.marked("run")
+        with mock.patch("os.geteuid", return_value=1000):
+            with self.assertRaisesRegex(AssertionError, "needs root: a mount namespace"):
+                case.setUpClass()
+        with mock.patch("os.geteuid", return_value=0):
+            case.setUpClass()
+        for choice in ("", "skip"):
+            with self.subTest(choice=choice), self.assertRaises(SystemExit):
+                self.marked(choice)
 
 
 if __name__ == "__main__":

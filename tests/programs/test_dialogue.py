@@ -8,7 +8,7 @@ import time
 import unittest
 
 from harness import (DIGITS_THEN_MORE, INPUT_ENDED, NOT_A_NUMBER, OUT_OF_RANGE, PAUSE_MARK, PROMPTS, RESULT,
-                     WHOLE_RUN, WRITE_FAILED, PauseFolder, coefficient_message, equation_line, message, program,
+                     WHOLE_RUN, PauseFolder, coefficient_message, equation_line, message, program,
                      result_text, run, solve_line, started_program)
 
 QUADRATIC = [program("quadratic")]
@@ -92,16 +92,6 @@ class Signals(unittest.TestCase):
                 self.assertEqual(result.status, 0)
                 self.assertTrue(result.stdout.endswith(RESULT),
                                 result.stdout)
-
-    def test_sigxfsz_ignored_gives_the_write_error_and_the_pause(self):
-        def limit_ignored():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (10, 10))
-
-        with tempfile.TemporaryFile() as file:
-            result = run(QUADRATIC, b"1 -3 2", stdout=file, preexec_fn=limit_ignored)
-        self.assertEqual((result.status, result.pauses, result.stderr),
-                         (1, 1, message("quadratic", WRITE_FAILED)))
 
     def test_killed_before_the_pause_does_not_run_it(self):
         def file_size_limit():

@@ -1,9 +1,14 @@
-"""quadratic on a real terminal (tmux), with a PAUSE that waits for a key."""
+"""quadratic on terminals: a real one (tmux) with a PAUSE that waits for a
+key, the foreground taken while it waits, a pty hung up, VTIME."""
 
+import contextlib
 import fcntl
 import os
 import pty
+import select
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import termios
@@ -12,9 +17,13 @@ import tty
 import unittest
 from pathlib import Path
 
-from harness import (EQUATION, NOT_READ, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, coefficient_message, drain_later,
-                     filled, process_state, program, require, started_program)
+from harness import (EQUATION, INPUT_ENDED, NOT_READ, PAUSE_MARK, PROMPTS, RESULT, WHOLE_RUN, coefficient_message,
+                     drain_later, filled, later, process_state, program, require, root_only, run, started_program)
 from harness import command as harness_command
+from blocking_or_not import SOLVED, ENDED, NOT_READ_FIRST, BlockingOrNot
+
+QUADRATIC = [program("quadratic")]
+
 
 PAUSE_LINE = "Pulse una tecla para continuar"
 PAUSE = f"""#!/bin/sh
@@ -184,6 +193,153 @@ class ForegroundTakenWhileWaiting(unittest.TestCase):
         for blocking, expected in [(True, ("T", PROMPTS[0], b"")), (False, ("T", b"", b""))]:
             with self.subTest(blocking=blocking):
                 self.assertEqual(self.foreground_taken(blocking, waiting_to_write=True), expected)
+
+
+class HungUpTerminal(unittest.TestCase):
+    """A terminal hung up gives the end of input, blocking or not; only a
+    blocking read already waiting when a pty's master closes is failed,
+    with EIO, by the kernel."""
+
+    def on_terminal(self, blocking, hang_up, before_start=False):
+        """quadratic on a pty hung up by hang_up(master, slave), before it
+        starts or while it waits for the first answer: (status, stdout, stderr)."""
+        master, slave = pty.openpty()
+        os.set_blocking(slave, blocking)
+        try:
+            if before_start:
+                hang_up(master, slave)
+            with started_program(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE) as process:
+                if not before_start:
+                    ready, _, _ = select.select([process.stdout], [], [], 10)
+                    self.assertTrue(ready, "no first prompt")
+                    time.sleep(0.2)  # quadratic is waiting in read or poll by now
+                    hang_up(master, slave)
+                stdout, stderr = process.communicate(timeout=10)
+                return process.returncode, stdout, stderr
+        finally:
+            for fd in (master, slave):
+                with contextlib.suppress(OSError):
+                    os.close(fd)
+
+    def test_master_closed(self):
+        close_master = lambda master, slave: os.close(master)
+        for blocking, before_start, expected in [(True, True, ENDED), (False, True, ENDED),
+                                                 (False, False, ENDED), (True, False, NOT_READ_FIRST)]:
+            with self.subTest(blocking=blocking, before_start=before_start):
+                status, stdout, stderr = self.on_terminal(blocking, close_master, before_start)
+                self.assertEqual((status, stdout, stderr), expected)
+
+    def test_master_closed_with_a_line_half_typed(self):
+        # Two answers and half the third typed, then the master closes.
+        def type_and_close(master, slave):
+            os.write(master, b"1\n-3\n2")
+            time.sleep(0.3)  # quadratic is waiting for the rest of the line by now
+            os.close(master)
+
+        for blocking, reason in [(True, NOT_READ), (False, INPUT_ENDED)]:
+            with self.subTest(blocking=blocking):
+                status, stdout, stderr = self.on_terminal(blocking, type_and_close)
+                self.assertEqual((status, stdout, stderr),
+                                 (1, b"".join(PROMPTS) + PAUSE_MARK, coefficient_message("tercer", reason)))
+
+
+# A pause that only logs its run: its mark would go to the stream tested.
+
+
+
+@root_only("TIOCVHANGUP, which wants CAP_SYS_ADMIN")
+class HungUpByVhangup(unittest.TestCase):
+    def test_a_terminal_hung_up_by_vhangup_ends_the_input_blocking_or_not(self):
+        # As a console or a serial line is hung up (TIOCVHANGUP wants
+        # CAP_SYS_ADMIN), while quadratic waits for the first answer.
+        tiocvhangup = 0x5437
+        for blocking in (True, False):
+            with self.subTest(blocking=blocking):
+                master, slave = pty.openpty()
+                os.set_blocking(slave, blocking)
+                try:
+                    with started_program(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE) as process:
+                        ready, _, _ = select.select([process.stdout], [], [], 10)
+                        self.assertTrue(ready, "no first prompt")
+                        time.sleep(0.2)  # quadratic is waiting in read or poll by now
+                        fcntl.ioctl(slave, tiocvhangup)
+                        stdout, stderr = process.communicate(timeout=10)
+                finally:
+                    os.close(master)
+                    os.close(slave)
+                self.assertEqual((process.returncode, stdout, stderr), (
+                    1, PROMPTS[0] + PAUSE_MARK,
+                    coefficient_message("primer", INPUT_ENDED)))
+
+
+class NonCanonicalTerminal(BlockingOrNot):
+    """A terminal with VMIN 0 and a VTIME, blocking and then non-blocking:
+    VTIME as a blocking read counts it, across a stop too."""
+
+    def non_canonical_terminal(self, vtime, blocking, events):
+        """quadratic on a terminal with VMIN 0 and VTIME vtime tenths, and
+        events, (seconds, what to do with the master and quadratic's
+        process), done in turn: (status, stdout, stderr)."""
+        master, slave = pty.openpty()
+        settings = termios.tcgetattr(slave)
+        settings[3] &= ~(termios.ICANON | termios.ECHO)
+        settings[6][termios.VMIN], settings[6][termios.VTIME] = 0, vtime
+        termios.tcsetattr(slave, termios.TCSANOW, settings)
+        os.set_blocking(slave, blocking)
+        try:
+            with started_program(QUADRATIC, stdin=slave, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE) as process:
+                start = time.monotonic()
+
+                def act():
+                    for at, action in events:
+                        time.sleep(max(0, start + at - time.monotonic()))
+                        action(master, process)
+                joined = later(act, delay=0)
+                stdout, stderr = process.communicate(timeout=10)
+                joined()
+                return process.returncode, stdout, stderr
+        finally:
+            os.close(slave)
+            os.close(master)
+
+    def test_a_non_canonical_terminal_waits_vtime_for_the_first_byte(self):
+        # VTIME 1 s, the answers after half a second; and VTIME again in
+        # whole after a stop, as a blocking read starts afresh: stopped at
+        # 0.5 s, continued at 0.7 s, answered at 1.3 s.
+        def answer(master, process):
+            os.write(master, b"1 -3 2\n")
+        cases = {"answered within VTIME": [(0.5, answer)],
+                 "stopped and continued": [(0.5, lambda m, p: p.send_signal(signal.SIGSTOP)),
+                                           (0.7, lambda m, p: p.send_signal(signal.SIGCONT)),
+                                           (1.3, answer)]}
+        for name, events in cases.items():
+            with self.subTest(case=name):
+                self.assertEqual(self.same(lambda blocking: self.non_canonical_terminal(10, blocking, events)),
+                                 SOLVED)
+
+    def test_a_non_canonical_terminal_gives_the_end_of_input_after_vtime(self):
+        # VMIN 0 and VTIME 5: a read returns 0 after half a second with
+        # nothing typed; the answers come after a second.
+        def once(blocking):
+            master, slave = pty.openpty()
+            settings = termios.tcgetattr(slave)
+            settings[3] &= ~(termios.ICANON | termios.ECHO)
+            settings[6][termios.VMIN], settings[6][termios.VTIME] = 0, 5
+            termios.tcsetattr(slave, termios.TCSANOW, settings)
+            os.set_blocking(slave, blocking)
+            joined = later(lambda: os.write(master, b"1 -3 2\n"), delay=1)
+            try:
+                result = run(QUADRATIC, stdin=slave, timeout=10)
+            finally:
+                joined()
+                os.close(slave)
+                os.close(master)
+            return result.status, result.stdout, result.stderr
+
+        self.assertEqual(self.same(once), ENDED)
 
 
 if __name__ == "__main__":
