@@ -16,14 +16,28 @@ import unittest
 from harness import (IP_RECVERR, NOT_READ, PAUSE_MARK, PROMPTS, SO_TIMESTAMPING, TIME_STAMPS, WRITE_FAILED,
                      PauseFolder, coefficient_message, full_socket, later, message, program, run, started_program,
                      wait_for_state)
-from blocking_or_not import SOLVED, ENDED, NOT_READ_FIRST, blocking_and_not, BlockingOrNot
+from blocking_or_not import ENDED, NOT_READ_FIRST, SOLVED, BlockingOrNot
 
 QUADRATIC = [program("quadratic")]
 
 
+def on_input(make_input, blocking, **how):
+    """quadratic on the standard input that make_input() gives (its
+    descriptor, and what to close after the run), made blocking or not:
+    (status, stdout, stderr)."""
+    fd, close = make_input()
+    os.set_blocking(fd, blocking)
+    try:
+        result = run(QUADRATIC, stdin=fd, timeout=10, **how)
+    finally:
+        os.close(fd)
+        close()
+    return result.status, result.stdout, result.stderr
+
+
 def socket_input(family, kind, answers, shut_ours=None, shut_theirs=None):
     """A connected socket for standard input, the answers queued in it and
-    then shut down as asked: the make_input of blocking_and_not."""
+    then shut down as asked: the make_input of on_input."""
     def make():
         if family == socket.AF_UNIX:
             ours, theirs = socket.socketpair(family, kind)
@@ -97,7 +111,8 @@ class ShutDownOrReset(BlockingOrNot):
                 for answers, expected in [(b"", ENDED), (b"1 -3 2\n", SOLVED)]:
                     with self.subTest(family=family.name, kind=kind.name, ours=ours, theirs=theirs,
                                       answers=answers):
-                        self.check(socket_input(family, kind, answers, ours, theirs), expected)
+                        make = socket_input(family, kind, answers, ours, theirs)
+                        self.assertEqual(self.same(lambda blocking: on_input(make, blocking)), expected)
 
     def test_a_reset_connection_gives_what_was_queued_first(self):
         for answers, expected in [
@@ -110,9 +125,7 @@ class ShutDownOrReset(BlockingOrNot):
                 (b"1 -3", (1, PROMPTS[0] + PROMPTS[1] + PAUSE_MARK, coefficient_message("segundo", NOT_READ))),
                 (b"1 -3 2", (1, b"".join(PROMPTS) + PAUSE_MARK, coefficient_message("tercer", NOT_READ)))]:
             with self.subTest(answers=answers):
-                outcomes = {blocking: on_reset_connection(answers, blocking) for blocking in (True, False)}
-                self.assertEqual(outcomes[False], outcomes[True])
-                self.assertEqual(outcomes[True], expected)
+                self.assertEqual(self.same(lambda blocking: on_reset_connection(answers, blocking)), expected)
 
     def test_one_socket_for_both_whose_peer_went_away_with_the_prompt_unread(self):
         # The peer closes once the first prompt is in it, unread; SIGPIPE
@@ -130,9 +143,9 @@ class ShutDownOrReset(BlockingOrNot):
             ours.close()
             return fd, lambda: None
 
-        outcomes = blocking_and_not(make, stdout=None, shell_wrap='trap "" PIPE; exec "$@" >&0')
-        self.assertEqual(outcomes[False], outcomes[True])
-        self.assertEqual(outcomes[True][0], 1)
+        status, _, _ = self.same(lambda blocking: on_input(make, blocking, stdout=None,
+                                                           shell_wrap='trap "" PIPE; exec "$@" >&0'))
+        self.assertEqual(status, 1)
 
 
 class ErrorQueuesAndPeers(BlockingOrNot):
