@@ -31,9 +31,9 @@ def debootstrap(suite, root, cache, *options, network=False):
                    check=True, stdout=subprocess.DEVNULL, timeout=1200)
     if network:
         shutil.copy("/etc/resolv.conf", root / "etc/resolv.conf")
-    if suite in ("testing", "unstable", "sid"):
-        # The archive this machine reaches may be a snapshot, whose Release
-        # of these suites is past its Valid-Until date; apt would refuse it.
+    if suite == "testing":
+        # The archive this machine reaches may be a snapshot, whose testing
+        # Release is past its Valid-Until date; apt would refuse it.
         # Only in this throwaway system: stable releases carry no such date.
         (root / "etc/apt/apt.conf.d/99snapshot").write_text('Acquire::Check-Valid-Until "false";\n')
 
@@ -75,9 +75,9 @@ def remove_system(root):
 # X-DH-Compat field, so they take the compat level for 1, look for
 # debian/compat and find the field's spelling odd, nor the Standards-Version
 # of their successor, nor a version 5 debian/watch, nor the two tags the
-# source's override is for (unstable's lintian calls the fields that Debian
-# 12's dpkg needs redundant), so they call them alien and, being unknown,
-# the same.
+# source's override names (unstable's lintian calls the fields that Debian
+# 12's dpkg needs redundant): they call those tags alien, and the two
+# overrides duplicates of one another.
 OLDER_LINTIAN = ["debhelper-compat-file-is-missing", "package-uses-deprecated-debhelper-compat-version", "cute-field",
                  "newer-standards-version", "missing-debian-watch-file-standard", "alien-tag",
                  "duplicate-override-context"]
