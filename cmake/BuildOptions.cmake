@@ -48,18 +48,15 @@ target_compile_options(console_code INTERFACE
   # bound for.
   $<$<CXX_COMPILER_ID:GNU>:-fexcess-precision=fast>
   # Canaries in every function with a local array or an address-taken
-  # local, with a guard and a failure handler of the program's own
-  # (platform/stack_guard.cpp), and a probe of each page of a large frame.
-  # clang, which builds the fuzz workflow, goes without.
-  $<$<CXX_COMPILER_ID:GNU>:-fstack-protector-strong -mstack-protector-guard=global -fstack-clash-protection>
+  # local, and a probe of each page of a large frame; the guard is the
+  # platform's (platform/i386/ has one of its own).  clang, which builds
+  # the fuzz workflow, goes without.
+  $<$<CXX_COMPILER_ID:GNU>:-fstack-protector-strong -fstack-clash-protection>
   $<$<NOT:$<CXX_COMPILER_ID:GNU>>:-fno-stack-protector>
-  # Off, whatever the build flags ask for: 32-bit Linux user code has no
-  # use for endbr32 in every function.
-  $<$<CXX_COMPILER_ID:GNU>:-fcf-protection=none>
-  # Off: what it could check (snprintf, read and poll, each on a buffer of
-  # fixed size that is large enough) needs no check, and snprintf would
-  # become __snprintf_chk, bound at GLIBC_2.3.4.
-  -U_FORTIFY_SOURCE
+  # Each operation rounded on its own, as the roots' error bound is proven
+  # for: no multiply fused into an add (GCC fuses by default where the
+  # processor has the instruction).
+  -ffp-contract=off
   # Loops stay loops: no memcpy or strlen call made of them, no import.
   $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
   # No compiler version and no build folder in the binaries: two checkouts
@@ -83,25 +80,15 @@ if(CONSOLE_COVERAGE)
   endif()
 endif()
 
-# A deliverable program: PIE, full RELRO, non-executable stack, only the
-# libraries it really calls, and both symbol hash tables (glibc before 2.5
-# reads only DT_HASH).
+# A deliverable program: PIE, full RELRO, non-executable stack and only the
+# libraries it really calls; the platform's folder adds its own
+# (platform/i386/).
 add_library(console_program_options INTERFACE)
 target_link_options(console_program_options INTERFACE
   -pie -static-libgcc
   LINKER:-z,relro,-z,now
   LINKER:-z,noexecstack
-  LINKER:--hash-style=both
   LINKER:--as-needed)
-# Into the start-up piece, which binds glibc 2.0's symbols
-# (platform/glibc_2_0_baseline.cpp says how).  The sanitizer runtimes bind
-# current glibc symbols anyway.
-if(NOT CONSOLE_SANITIZE AND NOT CONSOLE_FUZZ)
-  target_link_options(console_program_options INTERFACE
-    LINKER:--wrap=__libc_start_main
-    LINKER:--wrap=__cxa_finalize
-    LINKER:-z,nodynamic-undefined-weak)
-endif()
 target_link_libraries(console_program_options INTERFACE console_code platform)
 
 # target becomes a program built as the deliverables are.

@@ -68,8 +68,7 @@ int main()
         // decimals): 116 in all.
         char result[128];
         const int length = std::snprintf(result, sizeof result, "x toma el valor de %f y %f",
-                                         static_cast<double>(roots.first),
-                                         static_cast<double>(roots.second));
+                                         widened(roots.first), widened(roots.second));
         output.append({result, static_cast<std::size_t>(length)});
     }
     // The result must be on the screen before the pause waits for a key,

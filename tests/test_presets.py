@@ -17,7 +17,7 @@ from harness import command, setting
 SOURCE = Path(setting("SOURCE_DIR"))
 BINARY = Path(setting("BINARY_DIR")).resolve()
 # The workflows' labels, which the default run leaves to their own stages.
-WORKFLOW_LABELS = {"systems", "hosts", "machines", "release", "bench"}
+WORKFLOW_LABELS = {"systems", "hosts", "machines", "architectures", "release", "bench"}
 
 
 def labels(test):

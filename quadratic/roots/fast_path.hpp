@@ -16,8 +16,8 @@
 
 // D = b*b - 4*a*c rounded once, with D's sign and its zero, in
 // std::double_t: long double on the x87, whose registers hold one at no
-// cost, and double with SSE2.  Cheaper than converting the exact 66-bit D
-// from integers.
+// cost, and double with SSE2 and on every other architecture.  Cheaper than
+// converting the exact 66-bit D from integers.
 inline std::double_t rounded_discriminant(const Coefficients& q)
 {
     if constexpr (std::numeric_limits<std::double_t>::digits >= 64) {
@@ -64,7 +64,9 @@ struct FastRoots {
 };
 
 // Error bound of fast_roots (below), proven by Gappa (roots_error.g, run by
-// tests/roots/test_rounding_proof.py) for the SSE build and for every way the x87
+// tests/roots/test_rounding_proof.py) for binary64 arithmetic, each operation
+// rounded once (SSE2, and every other architecture's double, with
+// contraction off: cmake/BuildOptions.cmake), and for every way the x87
 // build may hold its intermediate results (rounded to the registers' 64-bit
 // significand, and to 53 bits again wherever a value is stored):
 //   D     = b*b - 4*a*c             rounded once (above)
@@ -163,16 +165,16 @@ struct FastEstimates {
         return precision_as_proven & outside_margin(index == far_index ? far_offset : near_offset);
     }
 
-    // Both rounded to binary32, each stored in its place rather than chosen
-    // by a branch; returned straight, they go into the caller's result.  An
+    // Both rounded to binary32, a NaN as invalid_nan, each stored in its
+    // place rather than chosen by a branch; returned straight, they go into the caller's result.  An
     // x87 estimate is rounded from its register, which the bound above
     // allows for.
     Roots roots() const
     {
         static_assert(offsetof(Roots, first) == 0 && offsetof(Roots, second) == sizeof(float));
         Roots placed;
-        const auto far_value = static_cast<float>(far);
-        const auto near_value = static_cast<float>(near);
+        const auto far_value = with_invalid_nan(static_cast<float>(far));
+        const auto near_value = with_invalid_nan(static_cast<float>(near));
         std::memcpy(reinterpret_cast<char*>(&placed) + far_index * sizeof(float), &far_value, sizeof(float));
         std::memcpy(reinterpret_cast<char*>(&placed) + (1 - far_index) * sizeof(float), &near_value,
                     sizeof(float));

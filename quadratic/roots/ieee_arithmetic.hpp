@@ -6,6 +6,7 @@
 // Linux starts every process so; quadratic's main sets it again first
 // (use_default_floating_point_environment), for code that ran before it.
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -51,17 +52,41 @@ inline bool x87_precision_is_64_bits()
     }
 }
 
+// The NaN that x86 arithmetic gives for an invalid operation such as the
+// square root of a negative number or 0/0: the quiet NaN with the sign bit
+// set, which printf shows as "-nan".  The roots give it on every
+// architecture; where the processor's invalid operations give the positive
+// one (ARM, POWER, RISC-V, s390x), it takes that one's place.  Spelled out
+// so that it does not depend on what the compiler folds at compile time.
+inline const float invalid_nan = -std::numeric_limits<float>::quiet_NaN();
+inline float with_invalid_nan(float value)
+{
+#if defined(__i386__) || defined(__x86_64__)
+    return value;
+#else
+    return std::isnan(value) ? invalid_nan : value;
+#endif
+}
+
+// value as a double for printf, sign and all: RISC-V's conversion gives its
+// one positive NaN for any NaN, and the sign is put back by a sign
+// injection, which every processor does on the bits alone.
+inline double widened(float value)
+{
+    return std::copysign(static_cast<double>(value), std::signbit(value) ? -1.0 : 1.0);
+}
+
 // Round to nearest, every exception masked and its flag cleared, and on the
 // x87 the 64-bit significand: the environment Linux starts a process with,
 // which the roots and printf's %f assume.  A preloaded library's
-// constructor may have changed it before main.  Two instructions rather
-// than libm's fesetenv, which would add a library and a symbol version
-// after GLIBC_2.0.
+// constructor may have changed it before main.
 inline void use_default_floating_point_environment()
 {
 #if defined(__i386__) || defined(__x86_64__)
-    // fnclex first: a flag raised while its exception was masked traps at
-    // the next waiting instruction, fldcw among them, once it is unmasked.
+    // Two instructions rather than libm's fesetenv, which would add a
+    // library and, on i386, a symbol version after GLIBC_2.0.  fnclex
+    // first: a flag raised while its exception was masked traps at the next
+    // waiting instruction, fldcw among them, once it is unmasked.
     const std::uint16_t x87_default = 0x037f;
     asm volatile("fnclex\n\tfldcw %0" : : "m"(x87_default));
     // MXCSR where the build does SSE arithmetic; the i386 build does none,
@@ -72,6 +97,6 @@ inline void use_default_floating_point_environment()
     asm volatile("ldmxcsr %0" : : "m"(sse_default));
 #endif
 #else
-#error "the default floating-point environment is set for x86 only"
+    std::fesetenv(FE_DFL_ENV);
 #endif
 }

@@ -8,11 +8,6 @@
 
 namespace {
 
-// The NaN that x86 arithmetic gives for an invalid operation such as the
-// square root of a negative number or 0/0: the quiet NaN with the sign bit
-// set, which printf shows as "-nan".  Spelled out so that it does not depend
-// on what the compiler folds at compile time.
-const float invalid_nan = -std::numeric_limits<float>::quiet_NaN();
 const float infinity = std::numeric_limits<float>::infinity();
 
 float correctly_rounded(float estimate, bool proven, const Coefficients& q, const Discriminant& d,

@@ -1,8 +1,9 @@
 # The relative error of fast_roots (fast_path.hpp), for Gappa.
 #
-# tests/roots/test_rounding_proof.py runs it once for the SSE build and once for
-# each way the x87 build may hold the intermediate results, replacing each
-# FIRST_x by the rounding the operation's result gets (rnd53 with SSE, rnd64
+# tests/roots/test_rounding_proof.py runs it once for binary64 arithmetic (the
+# SSE build, and every architecture but the x87's) and once for each way the
+# x87 build may hold the intermediate results, replacing each FIRST_x by the
+# rounding the operation's result gets (rnd53 in binary64, rnd64
 # on the x87, whose registers have a 64-bit significand) and each THEN_x by
 # what happens to it before its next use (nothing, or rnd53 where it is
 # stored to a double in memory).  The results that the rounding test reads

@@ -178,7 +178,8 @@ class RequirementLists(unittest.TestCase):
 class RulesRefusal(unittest.TestCase):
     def test_a_depends_on_libc6_i386_stops_the_build(self):
         # dh_shlibdeps, stubbed, gives what an amd64 builder without
-        # libc6:i386 gives, or what an i386 system gives.
+        # libc6:i386 gives, or what an i386 system gives, in a build for
+        # i386.
         for depends, refused in (("libc6-i386 (>= 2.0)", True), ("libc6 (>= 2.0)", False)):
             with self.subTest(depends=depends), tempfile.TemporaryDirectory() as folder:
                 tree = Path(folder)
@@ -189,7 +190,8 @@ class RulesRefusal(unittest.TestCase):
                 stub.write_text(f"#!/bin/sh\necho 'shlibs:Depends={depends}' > debian/hola-cuadratica.substvars\n")
                 stub.chmod(0o755)
                 result = harness_command(["make", "-f", "debian/rules", "override_dh_shlibdeps"], cwd=tree,
-                                         env={**os.environ, "PATH": f"{stub.parent}:{os.environ['PATH']}"},
+                                         env={**os.environ, "PATH": f"{stub.parent}:{os.environ['PATH']}",
+                                              "DEB_HOST_ARCH": "i386"},
                                          capture_output=True, text=True, timeout=60)
                 self.assertEqual(result.returncode != 0, refused, result.stderr)
                 if refused:

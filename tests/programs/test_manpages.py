@@ -108,7 +108,7 @@ def source_messages():
     describe = re.search(r"\bdescribe\(.*?\n\}", read("quadratic/reading/coefficient_reader.cpp"), re.S).group(0)
     messages["quadratic"] += [re.escape(reason) for reason in literals(describe)]
     # The stack guard's, in both programs.
-    for path in sorted((SOURCES / "platform").glob("*.cpp")):
+    for path in sorted((SOURCES / "platform").rglob("*.cpp")):
         for text in re.findall(r'message\[\] = "(.*?)\\n"', path.read_text()):
             for name in messages:
                 messages[name].append(re.escape(text))

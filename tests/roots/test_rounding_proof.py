@@ -1,6 +1,6 @@
 """The fast path's error bound, proven by Gappa (quadratic/roots/roots_error.g)
-for the SSE build and for every way the x87 build may hold its intermediate
-results.  The margin that fast_path.hpp derives from the bound is a
+for binary64 arithmetic (the SSE build, and every architecture but the
+x87's) and for every way the x87 build may hold its intermediate results.  The margin that fast_path.hpp derives from the bound is a
 static_assert there."""
 
 import itertools
@@ -18,7 +18,7 @@ BOUND = Fraction(515, 2**60)
 
 
 def builds():
-    """(name, substitutions) for the SSE build and each x87 variant."""
+    """(name, substitutions) for binary64 arithmetic and each x87 variant."""
     yield "sse", {**{f"FIRST_{x}": "rnd53" for x in INTERMEDIATE + ["far", "near"]},
                   **{f"THEN_{x}": "" for x in INTERMEDIATE}}
     for stored in itertools.product([False, True], repeat=len(INTERMEDIATE)):
