@@ -29,6 +29,9 @@ def debootstrap(suite, root, cache, *options, network=False):
     command(["flock", str(cache) + ".lock", "debootstrap", "--variant=minbase", *options, f"--keyring={KEYRING}",
                     f"--cache-dir={cache}", suite, str(root), archive()],
                    check=True, stdout=subprocess.DEVNULL, timeout=1200)
+    # A system thrown away after the test: dpkg need not sync each file it
+    # unpacks, as sbuild's and mmdebstrap's systems do not.
+    (root / "etc/dpkg/dpkg.cfg.d/unsafe-io").write_text("force-unsafe-io\n")
     if network:
         shutil.copy("/etc/resolv.conf", root / "etc/resolv.conf")
     if suite == "testing":

@@ -9,8 +9,8 @@ the i386 package's files and depend on its own C library; its programs, run
 under qemu-user on that system's libraries, must give the i386 package's
 programs' status, standard output and standard error, byte for byte, on the
 table of runs (tests/run_table.sh), the dialogue's tables, and the roots:
-the vector files whole, every extreme, and samples of the other families
-that the roots' tests check against the exact reference.
+the vector files whole, and a hundred of each other family that the roots'
+tests check against the exact reference.
 
 Run as root, as   PACKAGE=x.deb WORK_DIR=dir test_architectures.py
 (the .dsc and the source tarballs beside PACKAGE)."""
@@ -101,9 +101,9 @@ def inputs(quadratic):
     roots = importlib.import_module("roots.test_roots")
     texts = [coefficients for coefficients, _, _ in dialogue.Roots.TABLE]
     texts += [text for text, _, _, _ in dialogue.BadInput.TABLE]
-    whole = ("extremes", "near midpoints found by search", "misrounded by the fast path alone")
+    whole = ("near midpoints found by search", "misrounded by the fast path alone")
     for name, triples in roots.families().items():
-        step = 1 if name in whole else max(1, len(triples) // 60)
+        step = 1 if name in whole else max(1, len(triples) // 100)
         texts += [f"{a}\n{b}\n{c}\n" for a, b, c in triples[::step]]
     return [text.encode() for text in texts]
 

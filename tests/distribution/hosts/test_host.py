@@ -6,7 +6,7 @@ amd64 or i386, --variant=minbase), the tarball of the tree
 `./dev.sh run` with 1 -3 2 on standard input must print the roots; then the
 README's tarball section, its commands as written, must pass with only
 what it installs added, then `./dev.sh test`, and on amd64 the sanitize
-workflow too, and the coverage workflow with its condition outcomes on
+workflow too (but on Debian 12, where the CI machine runs it), and the coverage workflow with its condition outcomes on
 Debian 13, whose GCC counts them.  An i386 host runs under `setarch
 i686`, so that it sees itself as i686 as on a 32-bit kernel.  What the host built is copied out to
 WORK_DIR/SUITE-ARCH-programs for the comparison of the hosts.
@@ -108,7 +108,9 @@ class BuildHost(unittest.TestCase):
             (PROGRAMS_OUT / path).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(ROOT / CLONE.lstrip("/") / "build" / path, PROGRAMS_OUT / path)
 
-    if ARCH == "amd64":
+    # Debian 12 amd64 is the CI machine's own system, which runs the sanitize
+    # workflow as a stage of its own.
+    if ARCH == "amd64" and SUITE != "bookworm":
         def test_4_sanitize_workflow_passes(self):
             result = inside("cmake --workflow --preset sanitize")
             self.assertEqual(result.returncode, 0, tail(result))
