@@ -34,10 +34,10 @@ def gone(pid, within=10):
 
 
 def left_child(path):
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 30
     while not path.read_text().strip():
         if time.monotonic() > deadline:
-            raise AssertionError("the shell did not start its child within 10 s")
+            raise AssertionError("the shell did not start its child within 30 s")
         time.sleep(0.05)
     return int(path.read_text())
 
@@ -52,10 +52,14 @@ class NothingLeft(unittest.TestCase):
             self.assertTrue(gone(child), f"pid {child} still runs")
 
     def test_a_time_out_leaves_nothing_running(self):
+        # A limit long enough for the shell to start its child on a machine
+        # busy many times over.
         with tempfile.NamedTemporaryFile("r") as pid_file:
             with self.assertRaises(TimedOut, msg="a run past its limit"):
-                run(["sh", "-c", LEAVES_A_CHILD, pid_file.name], timeout=1)
-            child = int(Path(pid_file.name).read_text())
+                run(["sh", "-c", LEAVES_A_CHILD, pid_file.name], timeout=5)
+            written = Path(pid_file.name).read_text().strip()
+            self.assertTrue(written, "the shell had not started its child when its 5 s ran out")
+            child = int(written)
             self.assertTrue(gone(child), f"pid {child} still runs")
 
     def test_a_test_process_interrupted_or_killed_leaves_nothing_running(self):

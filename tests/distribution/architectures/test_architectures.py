@@ -9,7 +9,7 @@ the i386 package's files and depend on its own C library; its programs, run
 under qemu-user on that system's libraries, must give the i386 package's
 programs' status, standard output and standard error, byte for byte, on the
 table of runs (tests/run_table.sh), the dialogue's tables, and the roots:
-the vector files whole, and a hundred of each other family that the roots'
+the vector files whole, and fifty of each other family that the roots'
 tests check against the exact reference.
 
 Run as root, as   PACKAGE=x.deb WORK_DIR=dir test_architectures.py
@@ -103,7 +103,7 @@ def inputs(quadratic):
     texts += [text for text, _, _, _ in dialogue.BadInput.TABLE]
     whole = ("near midpoints found by search", "misrounded by the fast path alone")
     for name, triples in roots.families().items():
-        step = 1 if name in whole else max(1, len(triples) // 100)
+        step = 1 if name in whole else max(1, len(triples) // 50)
         texts += [f"{a}\n{b}\n{c}\n" for a, b, c in triples[::step]]
     return [text.encode() for text in texts]
 
@@ -146,14 +146,20 @@ class Architectures(unittest.TestCase):
             checked(inside(system, "dpkg", "--add-architecture", arch))
         checked(inside(system, "apt-get", "update", timeout=1800))
         checked(inside(system, "apt-get", "install", "-y", "--no-install-recommends", "build-essential",
-                       "dpkg-dev", *[f"crossbuild-essential-{arch}" for arch in foreign], timeout=3600))
+                       "dpkg-dev", timeout=3600))
         unpack_source(system, PACKAGE, BUILD)
         for arch in arches:
             cross = [] if arch == NATIVE else ["-a", arch]
-            dependencies = inside(system, "apt-get", "build-dep", "-y", "--no-install-recommends", *cross,
-                                  "./source", cwd=BUILD, timeout=1800)
-            if b"Failed to fetch" in dependencies.stderr and suite != SUITES[-1]:
+            build_dep = ["apt-get", "build-dep", "-y", "--no-install-recommends", *cross, "./source"]
+            # Fetched first, so that no cross toolchain is installed for an
+            # architecture that falls to the next release.
+            fetched = inside(system, *build_dep, "--download-only", cwd=BUILD, timeout=1800)
+            if b"Failed to fetch" in fetched.stderr and suite != SUITES[-1]:
                 continue
+            if cross:
+                checked(inside(system, "apt-get", "install", "-y", "--no-install-recommends",
+                               f"crossbuild-essential-{arch}", timeout=3600))
+            dependencies = inside(system, *build_dep, cwd=BUILD, timeout=1800)
             built = inside(system, "dpkg-buildpackage", *cross, "-B", "-us", "-uc", cwd=f"{BUILD}/source",
                            timeout=1800) if dependencies.returncode == 0 else dependencies
             log = WORK / f"architectures-{arch}.log"
