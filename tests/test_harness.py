@@ -18,9 +18,10 @@ from harness import TimedOut, process_state, root_only, run, started
 LEAVES_A_CHILD = 'sleep 300 & echo $! > "$0"; wait'
 
 
-def gone(pid, within=10):
+def gone(pid, within=30):
     """Whether pid is gone (or a zombie, ended and waiting for its reaper)
-    within a few seconds."""
+    within half a minute: on a machine busy many times over, the guardian
+    that kills it may wait seconds for a processor."""
     deadline = time.monotonic() + within
     while time.monotonic() < deadline:
         try:
