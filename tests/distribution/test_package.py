@@ -1,7 +1,8 @@
 """The Debian packages as the package workflow builds them with
 dpkg-buildpackage: from two copies in different folders, on different
-filesystems (the build folder's disk and a tmpfs) and under different
-umasks, the same .deb, -dbgsym and source bytes, and the checksums of the
+filesystems (the build folder's disk and a tmpfs), under different umasks
+and with and without the build-time tests, the same .deb, -dbgsym and
+source bytes, and the checksums of the
 first's .buildinfo true of the second; the seven outputs, the upstream
 tarball the release's byte for byte; the version the release's plus a
 Debian revision; the standard modes; the files and relations meant;
@@ -75,12 +76,13 @@ def changelog_timestamp():
                        check=True, capture_output=True, timeout=60).stdout)
 
 
-def build_package(folder, umask, on_tmpfs=False, file_time=None):
+def build_package(folder, umask, on_tmpfs=False, file_time=None, build_options=None):
     """Copies the working tree and runs the package workflow under umask,
     which the copy and the build inherit; on_tmpfs: in a tmpfs mounted on
     folder, in a mount namespace of its own; file_time: every copied file
-    dated then (seconds since the epoch), as a checkout made that day.  The
-    outputs are copied out beside folder."""
+    dated then (seconds since the epoch), as a checkout made that day;
+    build_options: DEB_BUILD_OPTIONS.  The outputs are copied out beside
+    folder."""
     folder.mkdir()
     touch = f'find "$1" -exec touch -h -d @{file_time} {{}} + && ' if file_time is not None else ""
     script = ('"$2/packaging/copy-tree.sh" "$2" "$1" && ' + touch + 'cd "$1" && '
@@ -93,8 +95,9 @@ def build_package(folder, umask, on_tmpfs=False, file_time=None):
         command = ["sh", "-c", script]
     out = folder.parent / (folder.name + "-packages")
     out.mkdir()
+    env = {**os.environ, "DEB_BUILD_OPTIONS": build_options} if build_options else None
     result = harness_command(command + ["sh", str(folder), str(SOURCE), str(out)], capture_output=True,
-                             preexec_fn=lambda: os.umask(umask), timeout=600)
+                             env=env, preexec_fn=lambda: os.umask(umask), timeout=600)
     if result.returncode != 0:
         log = (result.stdout + result.stderr).decode(errors="replace")
         raise AssertionError(f"the package workflow failed:\n{log[-6000:]}")
@@ -206,9 +209,11 @@ class Package(unittest.TestCase):
         require("dh", "debhelper")
         cls.scratch = Path(tempfile.mkdtemp(prefix="package-", dir=BINARY))
         cls.first = build_package(cls.scratch / "a", 0o022)
-        # Checked out three days before the changelog's date.
+        # Checked out three days before the changelog's date, and built
+        # without the build-time tests, whose running must leave no trace in
+        # what is packaged.
         cls.second = build_package(cls.scratch / "a-second-and-longer-folder", 0o002, on_tmpfs=True,
-                                   file_time=changelog_timestamp() - 3 * 86400)
+                                   file_time=changelog_timestamp() - 3 * 86400, build_options="nocheck")
         cls.names = outputs()
         cls.deb = cls.first / cls.names["deb"]
         cls.tree = cls.scratch / "unpacked"
@@ -259,7 +264,8 @@ class Package(unittest.TestCase):
     def test_every_debian_version_form_builds_and_noopt_gives_O0(self):
         # An NMU with an epoch, and a binNMU as the build daemons prepend
         # it, above the changelog as it is, an hour after its entry; the NMU
-        # built with noopt.
+        # built with noopt, its build-time tests run on the unoptimised
+        # code, the binNMU with nocheck.
         def build(form, binary_only):
             tree = self.scratch / f"version-{form.replace(':', '_')}"
             command([str(SOURCE / "packaging/copy-tree.sh"), str(SOURCE), str(tree)], check=True, timeout=300)
@@ -269,7 +275,7 @@ class Package(unittest.TestCase):
                 "\n\n  * A test's entry.\n\n -- Consola developers <dev@consola.invalid>  " +
                 time.strftime("%a, %d %b %Y %H:%M:%S +0000\n\n", time.gmtime(changelog_timestamp() + 3600))
                 + changelog.read_text())
-            env = {**os.environ, "DEB_BUILD_OPTIONS": "noopt"} if not binary_only else None
+            env = {**os.environ, "DEB_BUILD_OPTIONS": "nocheck" if binary_only else "noopt"}
             result = command(["cmake", "--workflow", "--preset", "package"], cwd=tree, capture_output=True,
                              env=env, timeout=600)
             return result, tree / "build-package/packages"

@@ -82,16 +82,18 @@ class SourcePackage(unittest.TestCase):
         checked(inside("dpkg-source", "-x", self.dsc.name, "unpacked", cwd=BUILD))
         difference = inside("diff", "-r", "--no-dereference", "unpacked", "source", cwd=BUILD)
         self.assertEqual((difference.returncode, difference.stdout.decode()), (0, ""))
+        # Without the build-time tests, which the first build ran: their
+        # running must leave nothing in what is packaged.
         for options in (["-us", "-uc"], ["-B"]):
             with self.subTest(build=" ".join(options)):
-                checked(inside("dpkg-buildpackage", *options, cwd=f"{BUILD}/source"))
+                checked(inside("dpkg-buildpackage", *options, cwd=f"{BUILD}/source", DEB_BUILD_OPTIONS="nocheck"))
                 self.assertEqual(self.built_deb().read_bytes(), first)
 
     def test_5_an_upgrade_leaves_the_new_files_and_nothing_of_the_old(self):
         # The same source as version 0.9-1, then the workflow's package over it
         # (the last test: it changes the unpacked source).
         checked(inside("sh", "-c", "sed -i '1s/(.*)/(0.9-1)/' debian/changelog && "
-                       "dpkg-buildpackage -us -uc -b", cwd=f"{BUILD}/source"))
+                       "dpkg-buildpackage -us -uc -b", cwd=f"{BUILD}/source", DEB_BUILD_OPTIONS="nocheck"))
         (old,) = (ROOT / BUILD.lstrip("/")).glob("hola-cuadratica_0.9-1_i386.deb")
         shutil.copy(PACKAGE, ROOT / "tmp" / PACKAGE.name)
         checked(inside("dpkg", "-i", f"{BUILD}/{old.name}"))
