@@ -33,6 +33,14 @@
 #pragma float_control(precise, on)
 #endif
 
+// x86's floating point, x87 or SSE: its invalid operations give the NaN
+// below, and its environment is set by two instructions of its own.
+#if defined(__i386__) || defined(__x86_64__)
+#define CONSOLE_X86_FLOATING_POINT 1
+#else
+#define CONSOLE_X86_FLOATING_POINT 0
+#endif
+
 // Whether the x87 rounds to its full 64-bit significand, as Linux starts
 // every process; a library or runtime may have set 53 or 24 bits before
 // main.  Always true where std::double_t is double (SSE2), whose arithmetic
@@ -61,7 +69,7 @@ inline bool x87_precision_is_64_bits()
 inline const float invalid_nan = -std::numeric_limits<float>::quiet_NaN();
 inline float with_invalid_nan(float value)
 {
-#if defined(__i386__) || defined(__x86_64__)
+#if CONSOLE_X86_FLOATING_POINT
     return value;
 #else
     return std::isnan(value) ? invalid_nan : value;
@@ -82,7 +90,7 @@ inline double widened(float value)
 // constructor may have changed it before main.
 inline void use_default_floating_point_environment()
 {
-#if defined(__i386__) || defined(__x86_64__)
+#if CONSOLE_X86_FLOATING_POINT
     // Two instructions rather than libm's fesetenv, which would add a
     // library and, on i386, a symbol version after GLIBC_2.0.  fnclex
     // first: a flag raised while its exception was masked traps at the next
