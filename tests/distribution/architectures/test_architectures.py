@@ -5,7 +5,8 @@ In a fresh minimal amd64 Debian 13 (SUITES says when Debian 12 instead):
 natively for amd64, and for the others with Debian's cross toolchains
 (crossbuild-essential-ARCH, `apt-get build-dep -a ARCH`, `dpkg-buildpackage
 -a ARCH`).  Each package must hold
-the i386 package's files and depend on its own C library; its programs, run
+the i386 package's files and depend on its own C library, and lintian must
+be silent on it, as on the i386 package; its programs, run
 under qemu-user on that system's libraries, must give the i386 package's
 programs' status, standard output and standard error, byte for byte, on the
 table of runs (tests/run_table.sh), the dialogue's tables, and the roots:
@@ -27,7 +28,7 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent.parent.parent
 sys.path.insert(0, str(TESTS / "distribution"))
 from debian_system import (backported_debhelper, checked, debootstrap, field, files_of,  # noqa: E402
-                           greeting_program, inside, remove_system, unpack_source)
+                           greeting_program, inside, lintian_options, release_of, remove_system, unpack_source)
 from harness import command, require, run_many, setting  # noqa: E402
 
 PACKAGE = Path(setting("PACKAGE"))
@@ -113,6 +114,10 @@ class Architectures(unittest.TestCase):
     def setUpClass(cls):
         for emulator in sorted(set(QEMU.values())):
             require(emulator, "qemu-user")
+        cls.lintian = require("lintian", "lintian")
+        known = command(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True, text=True,
+                        timeout=120).stdout.split()
+        cls.lintian_options = lintian_options(known, release_of())
         cls.logs, cls.suite = {}, {}
         left = list(QEMU)
         for suite in SUITES:
@@ -184,6 +189,12 @@ class Architectures(unittest.TestCase):
         self.assertEqual(field(deb, "Architecture"), arch)
         self.assertRegex(field(deb, "Depends"), r"^libc6 \(>= 2\.[0-9]+\)$")
         self.assertEqual(files_of(deb), files_of(PACKAGE))
+        # This machine's lintian, as on the i386 package: not a tag, even
+        # at its most pedantic.
+        (changes,) = deb.parent.glob(f"hola-cuadratica_*_{arch}.changes")
+        linted = command([self.lintian, *self.lintian_options, changes.name], cwd=deb.parent, capture_output=True,
+                         text=True, timeout=600)
+        self.assertEqual((linted.returncode, linted.stdout), (0, ""), linted.stderr)
         unpacked = extracted(deb, Path(self.folder.name) / arch)
         system = root(self.suite[arch])
         hello, quadratic = programs_run_by(Path(self.folder.name), arch, system, unpacked, self.greeting)
