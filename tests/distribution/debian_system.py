@@ -5,7 +5,7 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from harness import command, require_root
+from harness import command, require, require_root
 
 TESTS = Path(__file__).resolve().parent.parent
 KEYRING = "/usr/share/keyrings/debian-archive-keyring.gpg"
@@ -101,6 +101,15 @@ def lintian_options(known_tags, release):
     know is an error to suppress."""
     suppressed = [tag for tag in SUPPRESSED_TAGS.get(release, []) if tag in known_tags]
     return ["--pedantic", "--display-info"] + (["--suppress-tags=" + ",".join(suppressed)] if suppressed else [])
+
+
+def host_lintian():
+    """This machine's lintian, with lintian_options for its tags and its
+    release: the command line to give a .changes to."""
+    lintian = require("lintian", "lintian")
+    known = command(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True, text=True,
+                    timeout=120).stdout.split()
+    return [lintian, *lintian_options(known, release_of())]
 
 
 def contents(package):

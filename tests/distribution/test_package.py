@@ -25,7 +25,7 @@ import urllib.request
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from debian_system import archive, contents, field, greeting_program, lintian_options, release_of
+from debian_system import archive, contents, field, greeting_program, host_lintian
 from elf import hash_tables, imports, tool
 from harness import WRITE_FAILED, command, message, program, require, require_root, run, setting
 
@@ -385,10 +385,7 @@ class Package(unittest.TestCase):
     def test_lintian_on_the_changes(self):
         # Not a tag on the source or the binaries, not even at its most
         # pedantic: only the one the package carries an override for.
-        lintian = require("lintian", "lintian")
-        known = harness_command(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True,
-                               text=True, timeout=120).stdout.split()
-        result = harness_command([lintian, *lintian_options(known, release_of()), self.names["changes"]],
+        result = harness_command([*host_lintian(), self.names["changes"]],
                                 cwd=self.first, capture_output=True, text=True, timeout=600)
         self.assertEqual((result.returncode, result.stdout), (0, ""), result.stderr)
 

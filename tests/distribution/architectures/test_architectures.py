@@ -28,7 +28,7 @@ from pathlib import Path
 TESTS = Path(__file__).resolve().parent.parent.parent
 sys.path.insert(0, str(TESTS / "distribution"))
 from debian_system import (backported_debhelper, checked, debootstrap, field, files_of,  # noqa: E402
-                           greeting_program, inside, lintian_options, release_of, remove_system, unpack_source)
+                           greeting_program, host_lintian, inside, remove_system, unpack_source)
 from harness import command, require, run_many, setting  # noqa: E402
 
 PACKAGE = Path(setting("PACKAGE"))
@@ -114,10 +114,7 @@ class Architectures(unittest.TestCase):
     def setUpClass(cls):
         for emulator in sorted(set(QEMU.values())):
             require(emulator, "qemu-user")
-        cls.lintian = require("lintian", "lintian")
-        known = command(["lintian-explain-tags", "--list-tags"], check=True, capture_output=True, text=True,
-                        timeout=120).stdout.split()
-        cls.lintian_options = lintian_options(known, release_of())
+        cls.lintian = host_lintian()
         cls.logs, cls.suite = {}, {}
         left = list(QEMU)
         for suite in SUITES:
@@ -192,7 +189,7 @@ class Architectures(unittest.TestCase):
         # This machine's lintian, as on the i386 package: not a tag, even
         # at its most pedantic.
         (changes,) = deb.parent.glob(f"hola-cuadratica_*_{arch}.changes")
-        linted = command([self.lintian, *self.lintian_options, changes.name], cwd=deb.parent, capture_output=True,
+        linted = command([*self.lintian, changes.name], cwd=deb.parent, capture_output=True,
                          text=True, timeout=600)
         self.assertEqual((linted.returncode, linted.stdout), (0, ""), linted.stderr)
         unpacked = extracted(deb, Path(self.folder.name) / arch)
