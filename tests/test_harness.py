@@ -34,11 +34,12 @@ def gone(pid, within=30):
     return False
 
 
-def left_child(path):
+def left_child(path, who="the shell"):
+    """The pid that who writes to path once it has started its child."""
     deadline = time.monotonic() + 30
     while not path.read_text().strip():
         if time.monotonic() > deadline:
-            raise AssertionError("the shell did not start its child within 30 s")
+            raise AssertionError(f"{who} did not start its child within 30 s")
         time.sleep(0.05)
     return int(path.read_text())
 
@@ -66,16 +67,23 @@ class NothingLeft(unittest.TestCase):
     def test_a_test_process_interrupted_or_killed_leaves_nothing_running(self):
         # A test of its own that starts the shell, which leaves a child in its
         # group and a daemon in a session of its own, and then waits.
+        # The signal comes once started() has returned there, and with it told
+        # the guardian of the shell's group: the shell may write its child's
+        # pid before that.
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGKILL):
             with self.subTest(signal=number.name), tempfile.TemporaryDirectory() as folder:
                 child_file, daemon_file = Path(folder) / "child", Path(folder) / "daemon"
-                child_file.touch()
-                daemon_file.touch()
-                script = (f"import sys, time\nsys.path.insert(0, {str(Path(__file__).parent)!r})\n"
+                shell_file = Path(folder) / "shell"
+                for path in (child_file, daemon_file, shell_file):
+                    path.touch()
+                script = (f"import pathlib, sys, time\nsys.path.insert(0, {str(Path(__file__).parent)!r})\n"
                           "from harness import started\n"
                           f"with started(['sh', '-c', {LEAVES_A_CHILD_AND_A_DAEMON!r}, {str(child_file)!r}, "
-                          f"{str(daemon_file)!r}]):\n    time.sleep(300)\n")
+                          f"{str(daemon_file)!r}]) as shell:\n"
+                          f"    pathlib.Path({str(shell_file)!r}).write_text(str(shell.pid))\n"
+                          "    time.sleep(300)\n")
                 with started([sys.executable, "-c", script]) as test:
+                    left_child(shell_file, "the test's process")
                     child, daemon = left_child(child_file), left_child(daemon_file)
                     test.send_signal(number)
                     test.wait(timeout=30)
